@@ -1,0 +1,119 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <limits>
+
+#include "shell/error.h"
+#include "shell/fixed_text.h"
+#include "shell/platform.h"
+
+namespace console {
+namespace {
+
+using shell::platform::standard_stream;
+
+// Room for the widest thing one operation builds: an integer or boolean in the
+// widest field (the field is at most 255 columns and every image is narrower),
+// or a text with its line end. Longer texts go straight from the caller's bytes.
+constexpr std::size_t operation_capacity = 256;
+using operation_text = shell::fixed_text<operation_capacity>;
+
+constexpr char line_end = '\n';
+
+// Column of standard output at which the next character goes; 1 after a line end.
+std::int32_t col = 1;
+
+// The column after `count` more characters on the line. It stops at the largest
+// count it can hold: past that, all that matters is that it is not 1.
+std::int32_t advanced(std::int32_t column, std::size_t count) noexcept {
+  constexpr std::int32_t last = std::numeric_limits<std::int32_t>::max();
+  const auto room = static_cast<std::size_t>(last - column);
+  return count >= room ? last : column + static_cast<std::int32_t>(count);
+}
+
+// The one path by which bytes reach standard output, and so the one place that
+// moves the column: it moves only once the system has taken the bytes.
+// `ends_line` says that the bytes end with a line end.
+void emit(std::string_view bytes, bool ends_line) {
+  if (!shell::platform::write_once(standard_stream::output, bytes)) {
+    shell::raise_at(shell::error_kind::device_error, __FILE_NAME__, __LINE__);
+  }
+  col = ends_line ? 1 : advanced(col, bytes.size());
+}
+
+}  // namespace
+
+void start_up() noexcept {
+  col = 1;
+  shell::platform::unbuffer_standard_streams();
+}
+
+void terminate_line() {
+  if (col != 1) emit({&line_end, 1}, true);
+}
+
+void put(std::string_view text) { emit(text, false); }
+
+void put_line(std::string_view text) {
+  if (text.size() < operation_capacity) {
+    operation_text line;
+    line.append(text);
+    line.append(1, line_end);
+    emit(line.view(), true);
+  } else {
+    emit(text, false);
+    emit({&line_end, 1}, true);
+  }
+}
+
+void new_line(std::int32_t count) {
+  if (count < 1) shell::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
+  operation_text line_ends;
+  line_ends.append(static_cast<std::size_t>(count), line_end);
+  // More line ends than one write carries go out in several full writes.
+  for (auto left = static_cast<std::size_t>(count); left > 0;) {
+    const std::size_t now = std::min(left, line_ends.size());
+    emit(line_ends.view().substr(0, now), true);
+    left -= now;
+  }
+}
+
+void put(std::int32_t value, field_width width, number_base base) {
+  if (base < 2 || base > 16) shell::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
+  constexpr std::string_view digits = "0123456789ABCDEF";
+
+  // The image, built from its last digit backwards: at most a sign and 32 digits.
+  std::array<char, 1 + std::numeric_limits<std::uint32_t>::digits> image{};
+  auto first = image.end();
+  // The magnitude as unsigned, so that the most negative value has one too.
+  std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
+                                      : static_cast<std::uint32_t>(value);
+  do {
+    *--first = digits[magnitude % base];
+    magnitude /= base;
+  } while (magnitude != 0);
+  if (value < 0) *--first = '-';
+
+  const std::string_view shown(first, static_cast<std::size_t>(image.end() - first));
+  operation_text field;
+  if (width > shown.size()) field.append(width - shown.size(), ' ');
+  field.append(shown);
+  emit(field.view(), false);
+}
+
+namespace bool_io {
+
+void put(bool value, field_width width, type_set set) {
+  const std::string_view word = set == upper_case ? (value ? "TRUE" : "FALSE")
+                                                  : (value ? "true" : "false");
+  operation_text field;
+  field.append(word);
+  if (width > word.size()) field.append(width - word.size(), ' ');
+  emit(field.view(), false);
+}
+
+}  // namespace bool_io
+
+}  // namespace console

@@ -1,0 +1,273 @@
+#include "console/console.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <regex>
+#include <string>
+#include <string_view>
+
+#include "shell/error.h"
+
+namespace console {
+namespace {
+
+// Standard output goes to a temporary file for the length of each test; the
+// test can make the device refuse writes by putting /dev/full or nothing there.
+class Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    capture_ = ::dup(::fileno(file));
+    std::fclose(file);
+    accept_writes();
+    start_up();
+  }
+
+  void TearDown() override {
+    ::dup2(saved_, 1);
+    ::close(saved_);
+    ::close(capture_);
+  }
+
+  void accept_writes() { ASSERT_EQ(::dup2(capture_, 1), 1); }
+
+  void refuse_writes() {
+    const int full = ::open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    ASSERT_EQ(::dup2(full, 1), 1);
+    ::close(full);
+  }
+
+  void close_output() { ::close(1); }
+
+  // Everything written since the last take, which starts the file afresh.
+  std::string take_output() {
+    std::string bytes;
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t got = ::pread(capture_, chunk, sizeof chunk, at);
+      if (got <= 0) break;
+      bytes.append(chunk, static_cast<std::size_t>(got));
+      at += got;
+    }
+    EXPECT_EQ(::ftruncate(capture_, 0), 0);
+    EXPECT_EQ(::lseek(capture_, 0, SEEK_SET), 0);
+    return bytes;
+  }
+
+ private:
+  int saved_ = -1;
+  int capture_ = -1;
+};
+
+// The error `operation` raises; fails the test when it raises none.
+shell::error error_of(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const shell::error& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no error raised";
+  return {shell::error_kind::constraint_error, "none"};
+}
+
+void expect_device_error(const std::function<void()>& operation) {
+  const shell::error e = error_of(operation);
+  EXPECT_EQ(e.kind(), shell::error_kind::device_error);
+  EXPECT_TRUE(std::regex_match(std::string(e.message()), std::regex("console\\.cpp:[1-9][0-9]*")))
+      << e.message();
+}
+
+void expect_explicit_raise(const std::function<void()>& operation) {
+  const shell::error e = error_of(operation);
+  EXPECT_EQ(e.kind(), shell::error_kind::constraint_error);
+  EXPECT_TRUE(std::regex_match(std::string(e.message()),
+                               std::regex("console\\.cpp:[1-9][0-9]* explicit raise")))
+      << e.message();
+}
+
+TEST_F(Console, IntegersMatchPrintfInEveryWidth) {
+  constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t values[] = {min,   min + 1,    -1000000000, -999999999, -100, -36, -10,
+                                     -9,    -1,         0,           1,          9,    10,  99,
+                                     100,   12345,      999999999,   1000000000, max - 1, max};
+  for (const std::int32_t value : values) {
+    SCOPED_TRACE(value);
+    std::string expected;
+    for (int width = 0; width <= 255; ++width) {
+      char image[300];
+      const int length = std::snprintf(image, sizeof image, "%*d", width, value);
+      expected.append(image, static_cast<std::size_t>(length));
+      put(value, static_cast<field_width>(width), default_base);
+    }
+    EXPECT_EQ(take_output(), expected);
+  }
+}
+
+TEST_F(Console, IntegerFieldIsAMinimum) {
+  struct row {
+    std::int32_t value;
+    field_width width;
+    number_base base;
+    std::string_view image;
+  };
+  constexpr row rows[] = {
+      {0, default_width, default_base, "          0"},
+      {20, default_width, default_base, "         20"},
+      {std::numeric_limits<std::int32_t>::min(), default_width, default_base, "-2147483648"},
+      {std::numeric_limits<std::int32_t>::min(), 0, default_base, "-2147483648"},
+      {std::numeric_limits<std::int32_t>::max(), default_width, default_base, " 2147483647"},
+      {-36, 4, default_base, " -36"},
+      {12345, 4, default_base, "12345"},
+      {-5, 0, default_base, "-5"},
+      {7, 0, default_base, "7"},
+      {255, 4, 16, "  FF"},
+      {-5, 0, 2, "-101"},
+      {std::numeric_limits<std::int32_t>::min(), 0, 16, "-80000000"},
+      {std::numeric_limits<std::int32_t>::min(), 0, 2, "-10000000000000000000000000000000"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.image);
+    put(r.value, r.width, r.base);
+    EXPECT_EQ(take_output(), r.image);
+  }
+}
+
+TEST_F(Console, IntegerInAnUnknownBaseIsAnExplicitRaise) {
+  for (const number_base base : {number_base{0}, number_base{1}, number_base{17}, number_base{255}}) {
+    SCOPED_TRACE(static_cast<int>(base));
+    expect_explicit_raise([base] { put(10, 0, base); });
+    EXPECT_EQ(take_output(), "");
+  }
+}
+
+TEST_F(Console, BooleansAreWordsLeftAlignedInTheirField) {
+  struct row {
+    bool value;
+    field_width width;
+    type_set set;
+    std::string_view image;
+  };
+  constexpr row rows[] = {
+      {true, 0, upper_case, "TRUE"},   {false, 0, upper_case, "FALSE"},
+      {true, 0, lower_case, "true"},   {false, 0, lower_case, "false"},
+      {true, 7, upper_case, "TRUE   "}, {false, 6, lower_case, "false "},
+      {true, 4, upper_case, "TRUE"},   {false, 3, upper_case, "FALSE"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.image);
+    bool_io::put(r.value, r.width, r.set);
+    EXPECT_EQ(take_output(), r.image);
+  }
+  bool_io::put(true, 255, upper_case);
+  EXPECT_EQ(take_output(), "TRUE" + std::string(251, ' '));
+}
+
+// What a run leaves on standard output once the end-of-run step has looked at
+// the column.
+TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
+  const std::string long_text(300, 'x');
+  struct row {
+    const char* name;
+    std::function<void()> operations;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"nothing written", [] {}, ""},
+      {"empty text", [] { put(""); }, ""},
+      {"text", [] { put("abc"); }, "abc\n"},
+      {"line", [] { put_line("abc"); }, "abc\n"},
+      {"empty line", [] { put_line(""); }, "\n"},
+      {"line end", [] { new_line(1); }, "\n"},
+      {"three line ends", [] { new_line(3); }, "\n\n\n"},
+      {"more line ends than one write holds", [] { new_line(600); }, std::string(600, '\n')},
+      {"LF inside a text", [] { put("a\n"); }, "a\n\n"},
+      {"integer", [] { put(5); }, "          5\n"},
+      {"boolean", [] { bool_io::put(false); }, "FALSE\n"},
+      {"text, then line end", [] { put("abc"); new_line(1); }, "abc\n"},
+      {"line, then empty text", [] { put_line("x"); put(""); }, "x\n"},
+      {"text after a line", [] { put_line("x"); put("y"); }, "x\ny\n"},
+      {"long text and line", [&] { put(long_text); put_line(long_text); },
+       long_text + long_text + "\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start_up();
+    r.operations();
+    terminate_line();
+    EXPECT_EQ(take_output(), r.expected);
+  }
+}
+
+TEST_F(Console, NewLineBelowOneWritesNothingAndRaises) {
+  put("ab");
+  for (const std::int32_t count : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+    SCOPED_TRACE(count);
+    expect_explicit_raise([count] { new_line(count); });
+  }
+  terminate_line();
+  EXPECT_EQ(take_output(), "ab\n");
+}
+
+TEST_F(Console, EveryRefusedWriteIsADeviceError) {
+  struct row {
+    const char* name;
+    void (*operation)();
+  };
+  constexpr row rows[] = {
+      {"text", [] { put("x"); }},
+      {"line", [] { put_line("x"); }},
+      {"empty line", [] { put_line(""); }},
+      {"line end", [] { new_line(1); }},
+      {"integer", [] { put(1); }},
+      {"boolean", [] { bool_io::put(true); }},
+      {"end of an open line", [] { terminate_line(); }},
+  };
+  put("open");  // so that the end-of-run step has a line end to write
+  for (const bool closed : {false, true}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(r.name) + (closed ? " on a closed stdout" : " on a full device"));
+      if (closed) {
+        close_output();
+      } else {
+        refuse_writes();
+      }
+      expect_device_error(r.operation);
+      accept_writes();
+    }
+  }
+  EXPECT_EQ(take_output(), "open");
+}
+
+TEST_F(Console, RefusedWritesLeaveTheColumnWhereItWas) {
+  put("abc");
+  refuse_writes();
+  expect_device_error([] { put("x"); });
+  expect_device_error([] { put_line("y"); });
+  expect_device_error([] { new_line(1); });
+  put("");  // writes nothing, so nothing is refused
+  accept_writes();
+  terminate_line();
+  EXPECT_EQ(take_output(), "abc\n");
+
+  start_up();
+  put_line("a");
+  refuse_writes();
+  expect_device_error([] { put("x"); });
+  accept_writes();
+  terminate_line();
+  EXPECT_EQ(take_output(), "a\n");
+}
+
+}  // namespace
+}  // namespace console

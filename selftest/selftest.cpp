@@ -1,0 +1,135 @@
+#include "selftest/selftest.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "ourqueue/ourqueue.h"
+
+namespace selftest {
+namespace {
+
+using console::new_line;
+using console::put;
+using console::put_line;
+
+// Booleans appear as the bare upper-case words, with nothing around them.
+constexpr console::field_width flag_width = 0;
+constexpr console::type_set flag_case = console::upper_case;
+// The emptying loop lines its values up in narrow columns.
+constexpr console::field_width removed_width = 4;
+
+void put_flag(bool flag) { console::bool_io::put(flag, flag_width, flag_case); }
+
+void put_number(std::int32_t number, console::field_width width = console::default_width) {
+  put(number, width, console::default_base);
+}
+
+}  // namespace
+
+void run() {
+  using namespace ourqueue;
+  queue thequeue;
+  std::int32_t number = 0;
+  bool flag = false;
+
+  thequeue = makeempty(thequeue);
+  put_line(" have just made queue empty(i.e. created it) ");
+
+  number = sizeofthing(thequeue);
+  put(" after creation, the size of the queue is ");
+  put_number(number);
+  new_line(1);
+
+  flag = isthingempty(thequeue);
+  put(" asking isThingEmpty, expect true, got:  ");
+  put_flag(flag);
+  new_line(1);
+
+  flag = isthingfull(thequeue);
+  put(" asking isThingFull, expect false, got:  ");
+  put_flag(flag);
+  new_line(1);
+
+  put_line(" trying to delete from empty queue");
+  if (!isthingempty(thequeue)) thequeue = removesomething_queue(thequeue);
+
+  put_line(" filling queue with 20 items ");
+  for (std::int32_t counter = 1; counter <= 20; ++counter) {
+    thequeue = addsomething(counter, thequeue);
+  }
+
+  put(" asking for first element in queue, expect 1, got: ");
+  number = firstthing(thequeue);
+  put_number(number);
+  new_line(1);
+
+  flag = isthingfull(thequeue);
+  put(" ask isThingFull, expect false, got :  ");
+  put_flag(flag);
+  new_line(1);
+
+  flag = isthingempty(thequeue);
+  put(" asking isThingEmpty, expect false, got: ");
+  put_flag(flag);
+  new_line(1);
+
+  number = sizeofthing(thequeue);
+  put(" asking sizeOfThing, expect 20, got:  ");
+  put_number(number);
+  new_line(1);
+
+  put(" The number deleted from the queue is:  ");
+  number = removesomething_value(thequeue);
+  thequeue = removesomething_queue(thequeue);
+  put_number(number);
+  new_line(1);
+
+  number = sizeofthing(thequeue);
+  put(" asking sizeOfThing, expect 19, got:  ");
+  put_number(number);
+  new_line(1);
+
+  put_line(" deleting another element without returning it ");
+  thequeue = removesomething_queue(thequeue);
+
+  number = sizeofthing(thequeue);
+  put(" asking sizeOfThing, expect 18, got:  ");
+  put_number(number);
+  new_line(1);
+
+  // No line end here: the next query's text follows on the same line.
+  put(" adding 3 elements to the queue");
+  thequeue = addsomething(-36, thequeue);
+  thequeue = addsomething(65, thequeue);
+  thequeue = addsomething(192, thequeue);
+
+  number = sizeofthing(thequeue);
+  put(" asking sizeOfThing, expect 21, got:  ");
+  put_number(number);
+  new_line(1);
+
+  put_line(" emptying the queue and showing elements removed ");
+  while (!isthingempty(thequeue)) {
+    number = removesomething_value(thequeue);
+    thequeue = removesomething_queue(thequeue);
+    put_number(number, removed_width);
+  }
+  new_line(1);
+
+  flag = isthingempty(thequeue);
+  put(" asking isThingEmpty, expect true, got: ");
+  put_flag(flag);
+  new_line(1);
+
+  flag = isthingfull(thequeue);
+  put(" asking isThingFull, expect false, got:  ");
+  put_flag(flag);
+  new_line(1);
+
+  number = sizeofthing(thequeue);
+  put(" queue has been emptied asking SizeOfQueue, expect 0, got: ");
+  put_number(number);
+  new_line(1);
+}
+
+}  // namespace selftest

@@ -1,0 +1,33 @@
+#include "shell/heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+// Under AddressSanitizer, touching a byte the block does not have fails the test.
+TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
+  for (const std::uint32_t size : {0U, 1U, 16U, 4096U}) {
+    SCOPED_TRACE(size);
+    void* block = heap_allocate(size);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0U);
+    std::memset(block, 0xA5, size == 0 ? 1 : size);
+    heap_release(block);
+  }
+}
+
+TEST(HeapAllocate, GivesDistinctBlocks) {
+  void* first = heap_allocate(0);
+  void* second = heap_allocate(0);
+  EXPECT_NE(first, second);
+  heap_release(first);
+  heap_release(second);
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,66 @@
+// Runs the shell around one of the procedures below, named by the first
+// argument, in place of the self-test, so that tests can watch the shell's
+// report, finalisation and exit status from outside the process.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "ourqueue/ourqueue.h"
+#include "shell/error.h"
+#include "shell/shell.h"
+
+namespace {
+
+// From here on the system refuses every write to standard output.
+void make_stdout_full() {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0 || ::dup2(full, 1) != 1) shell::raise_at(shell::error_kind::device_error, "driver", 1);
+  ::close(full);
+}
+
+void first_of_empty_queue() { static_cast<void>(ourqueue::firstthing(ourqueue::queue{})); }
+
+struct procedure {
+  std::string_view name;
+  void (*work)();
+};
+
+constexpr procedure procedures[] = {
+    {"nothing", [] {}},
+    {"open-line", [] { console::put("abc"); }},
+    {"closed-line", [] { console::put_line("abc"); }},
+    {"empty-queue", [] {
+       console::put("abc");
+       first_of_empty_queue();
+     }},
+    {"empty-queue-after-line", [] {
+       console::put_line("abc");
+       first_of_empty_queue();
+     }},
+    {"empty-message", [] { throw shell::error(shell::error_kind::storage_error, ""); }},
+    {"full-message", [] {
+       shell::raise_check_failure(std::string(shell::error::message_capacity, 'f'), 1, "cut");
+     }},
+    {"finalisation-refused", [] {
+       console::put("abc");
+       make_stdout_full();
+     }},
+    {"finalisation-refused-while-reporting", [] {
+       console::put("abc");
+       make_stdout_full();
+       first_of_empty_queue();
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  for (const procedure& p : procedures) {
+    if (p.name == argv[1]) return shell::run(p.work);
+  }
+  return 2;
+}
