@@ -1,0 +1,80 @@
+/* Loaded into the program under test with LD_PRELOAD, this makes the heap or
+ * standard output fail at a chosen moment. It is set from the environment:
+ *
+ *   FAULT_NODE_SIZE=N, FAULT_REFUSE_NODE=K
+ *       the K-th request for exactly N bytes (the queue's list node) gets no
+ *       block, and from then on no request of any size gets one: the heap has
+ *       nothing left to give.
+ *   FAULT_REFUSE_WRITE=K
+ *       the K-th write to descriptor 1 fails with ENOSPC, as on a full device.
+ *   FAULT_WRITES_STAY_REFUSED=1
+ *       with FAULT_REFUSE_WRITE, every later write to descriptor 1 fails too.
+ *
+ * Counting starts at 1; an unset or 0 count injects nothing.
+ */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
+extern void* __libc_realloc(void* block, size_t size);
+
+static unsigned long setting(const char* name) {
+  const char* text = getenv(name);
+  unsigned long value = 0;
+  if (text == NULL) return 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (unsigned long)(*text - '0');
+  return value;
+}
+
+static int heap_exhausted = 0;
+
+static int refuse_block(size_t size) {
+  static unsigned long node_size, refused_node, nodes;
+  static int read_settings = 0;
+  if (!read_settings) {
+    read_settings = 1;
+    node_size = setting("FAULT_NODE_SIZE");
+    refused_node = setting("FAULT_REFUSE_NODE");
+  }
+  if (!heap_exhausted && refused_node != 0 && size == node_size && ++nodes == refused_node) {
+    heap_exhausted = 1;
+  }
+  return heap_exhausted;
+}
+
+void* malloc(size_t size) {
+  if (refuse_block(size)) return errno = ENOMEM, NULL;
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  if (heap_exhausted) return errno = ENOMEM, NULL;
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+  if (heap_exhausted) return errno = ENOMEM, NULL;
+  return __libc_realloc(block, size);
+}
+
+ssize_t write(int descriptor, const void* bytes, size_t count) {
+  static unsigned long refused_write, writes;
+  static int stay_refused, read_settings = 0;
+  if (!read_settings) {
+    read_settings = 1;
+    refused_write = setting("FAULT_REFUSE_WRITE");
+    stay_refused = setting("FAULT_WRITES_STAY_REFUSED") != 0;
+  }
+  if (descriptor == 1 && refused_write != 0) {
+    ++writes;
+    if (writes == refused_write || (stay_refused && writes > refused_write)) {
+      return errno = ENOSPC, -1;
+    }
+  }
+  return syscall(SYS_write, descriptor, bytes, count);
+}

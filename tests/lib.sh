@@ -1,0 +1,72 @@
+# Helpers for tests that run a program and compare what it wrote on standard
+# output and standard error, and its exit status, with what it must write.
+# A test script sources this, defines one function per case and ends with
+# `run_case "$@"`.
+set -u
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+out=$work/stdout
+err=$work/stderr
+status=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Skips the case (CTest counts status 77 as skipped) unless `tool` is on PATH.
+require_tool() {
+  command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed"; exit 77; }
+}
+
+# Runs the command with standard output and standard error into $out and $err
+# (unless the command redirects them itself) and keeps its status.
+capture() {
+  status=0
+  "$@" >"$out" 2>"$err" || status=$?
+}
+
+# Sets the variable named $1 to the whole content of the file $2, final line
+# ends included (a command substitution would drop them).
+read_whole() {
+  local whole_text
+  whole_text=$(cat "$2"; echo x)
+  printf -v "$1" '%s' "${whole_text%x}"
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
+}
+
+expect_stdout_file() {
+  cmp -s "$out" "$1" || { diff "$1" "$out" | head -20 >&2; fail "stdout differs from $1"; }
+}
+
+expect_stdout() {
+  local text
+  read_whole text "$out"
+  [ "$text" == "$1" ] || fail "stdout is '$text', expected '$1'"
+}
+
+expect_stderr() {
+  local text
+  read_whole text "$err"
+  [ "$text" == "$1" ] || fail "stderr is '$text', expected '$1'"
+}
+
+# The report of a refused write to standard output; its message names the
+# place in the console module's source that saw the refusal.
+expect_device_error_report() {
+  local pattern=$'^\nraised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*\n$' text
+  read_whole text "$err"
+  [[ "$text" =~ $pattern ]] || fail "stderr is '$text', expected a device error report"
+}
+
+run_case() {
+  [ $# -ge 1 ] && declare -F "case_$1" >/dev/null || fail "no such case: ${1-}"
+  local name=$1
+  shift
+  "case_$name" "$@"
+  echo "ok: $name"
+}

@@ -1,0 +1,124 @@
+# End-to-end cases of the real queue-selftest.
+# usage: program_test.sh CASE PROGRAM TRANSCRIPT [FAULT_INJECTION_LIBRARY | WITH_BROKEN_PIPE]
+source "$(dirname "$0")/lib.sh"
+
+# The queue's list node: a 32-bit value and a link, padded to 16 bytes on 64-bit Linux.
+node_size=16
+
+expect_transcript() {
+  expect_status 0
+  expect_stdout_file "$transcript"
+  expect_stderr ""
+}
+
+case_transcript() { capture "$program"; expect_transcript; }
+case_arguments_are_not_read() { capture "$program" --help -x 'two words' ""; expect_transcript; }
+case_stdin_closed() { capture "$program" <&-; expect_transcript; }
+case_empty_environment() { capture env -i "$program"; expect_transcript; }
+case_other_locale() { capture env LC_ALL=de_DE.UTF-8 LANG=tr_TR.UTF-8 "$program"; expect_transcript; }
+
+case_one_write_per_operation() {
+  require_tool strace
+  local trace=$work/trace
+  capture strace -qq -e trace=write -o "$trace" "$program"
+  expect_transcript
+  local writes bytes
+  writes=$(grep -c '^write(1, ' "$trace")
+  bytes=$(sed -n 's/^write(1, .* = \([0-9]*\)$/\1/p' "$trace" | awk '{ sum += $1 } END { print sum }')
+  [ "$writes" -eq 70 ] || fail "$writes writes to stdout, expected one for each of the 70 operations"
+  [ "$bytes" -eq "$(wc -c <"$transcript")" ] || fail "the writes carried $bytes bytes"
+  ! grep -q '^write(2, ' "$trace" || fail "a clean run wrote to stderr"
+}
+
+case_full_device() {
+  status=0
+  "$program" >/dev/full 2>"$err" || status=$?
+  expect_status 1
+  expect_device_error_report
+}
+
+case_stdout_closed() {
+  status=0
+  "$program" >&- 2>"$err" || status=$?
+  expect_status 1
+  expect_device_error_report
+}
+
+case_reader_gone() {
+  local with_broken_pipe=$1
+  status=0
+  "$with_broken_pipe" "$program" 2>"$err" || status=$?
+  expect_status 1
+  expect_device_error_report
+}
+
+case_report_unwritable() {
+  status=0
+  "$program" >/dev/full 2>&- || status=$?
+  expect_status 1
+  status=0
+  "$program" >/dev/full 2>/dev/full || status=$?
+  expect_status 1
+}
+
+# Refusing the k-th write for every k: the run keeps all that the writes before
+# it carried (a prefix of the transcript, longer for every later k), ends the
+# open line, writes one report and ends with status 1. A device that refuses
+# everything from the k-th write on gets exactly that prefix, its line left open.
+case_write_refused_anywhere() {
+  local library=$1 expected whole previous=-1 k
+  read_whole expected "$transcript"
+  for k in $(seq 1 70); do
+    capture env LD_PRELOAD="$library" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1 "$program"
+    expect_status 1
+    expect_device_error_report
+    local prefix
+    read_whole prefix "$out"
+    [ "${expected:0:${#prefix}}" == "$prefix" ] || fail "write $k: stdout is not a prefix of the transcript"
+    [ "${#prefix}" -gt "$previous" ] || fail "write $k: stdout holds no more than before write $((k - 1))"
+    previous=${#prefix}
+
+    capture env LD_PRELOAD="$library" FAULT_REFUSE_WRITE="$k" "$program"
+    expect_status 1
+    expect_device_error_report
+    whole=$prefix
+    [ -z "$prefix" ] || [ "${prefix: -1}" == $'\n' ] || whole+=$'\n'
+    expect_stdout "$whole"
+  done
+  [ "$previous" -lt "${#expected}" ] || fail "the last write carried nothing"
+}
+
+# The heap refusing the k-th list node, and then everything else: the error is
+# raised and reported with nothing left on the heap.
+case_heap_refused() {
+  local library=$1 k
+  local before_filling before_adding
+  before_filling=$(head -n 6 "$transcript")$'\n'
+  before_adding=$(head -n 14 "$transcript")$'\n'" adding 3 elements to the queue"$'\n'
+  for k in 1 2 20 21 23; do
+    capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k "$program"
+    expect_status 1
+    if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
+    expect_stderr $'\nraised STORAGE_ERROR : heap exhausted\n'
+  done
+  # The script takes 23 nodes: refusing a 24th changes nothing.
+  capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
+  expect_transcript
+}
+
+case_no_memory_lost() {
+  require_tool valgrind
+  # The C++ runtime's emergency exception pool stays reachable to the end, by
+  # design; any block the program loses counts as an error.
+  capture valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible \
+    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=99 "$program"
+  expect_status 0
+  expect_stdout_file "$transcript"
+  expect_stderr ""
+}
+
+case=$1
+program=$2
+transcript=$3
+shift 3
+run_case "$case" "$@"
