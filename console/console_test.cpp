@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -80,19 +79,25 @@ shell::error error_of(const std::function<void()>& operation) {
   return {shell::error_kind::constraint_error, "none"};
 }
 
+// Whether `message` is "console.cpp:", a line number and then `rest`.
+bool names_console_line(std::string_view message, std::string_view rest) {
+  constexpr std::string_view file = "console.cpp:";
+  if (!message.starts_with(file) || !message.ends_with(rest)) return false;
+  const std::string_view line = message.substr(file.size(), message.size() - file.size() - rest.size());
+  return !line.empty() && line.front() != '0' &&
+         line.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 void expect_device_error(const std::function<void()>& operation) {
   const shell::error e = error_of(operation);
   EXPECT_EQ(e.kind(), shell::error_kind::device_error);
-  EXPECT_TRUE(std::regex_match(std::string(e.message()), std::regex("console\\.cpp:[1-9][0-9]*")))
-      << e.message();
+  EXPECT_TRUE(names_console_line(e.message(), "")) << e.message();
 }
 
 void expect_explicit_raise(const std::function<void()>& operation) {
   const shell::error e = error_of(operation);
   EXPECT_EQ(e.kind(), shell::error_kind::constraint_error);
-  EXPECT_TRUE(std::regex_match(std::string(e.message()),
-                               std::regex("console\\.cpp:[1-9][0-9]* explicit raise")))
-      << e.message();
+  EXPECT_TRUE(names_console_line(e.message(), " explicit raise")) << e.message();
 }
 
 TEST_F(Console, IntegersMatchPrintfInEveryWidth) {

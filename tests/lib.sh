@@ -20,6 +20,16 @@ require_tool() {
   command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed"; exit 77; }
 }
 
+# Runs the command under strace, writing the trace of its write calls to the
+# file $1; then as capture. LeakSanitizer cannot work under a tracer, so a
+# sanitizer build leaves its leak check to the untraced runs.
+capture_writes() {
+  local trace=$1
+  shift
+  capture env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    strace -qq -e trace=write -o "$trace" "$@"
+}
+
 # Runs the command with standard output and standard error into $out and $err
 # (unless the command redirects them itself) and keeps its status.
 capture() {

@@ -20,7 +20,7 @@ case_other_locale() { capture env LC_ALL=de_DE.UTF-8 LANG=tr_TR.UTF-8 "$program"
 case_one_write_per_operation() {
   require_tool strace
   local trace=$work/trace
-  capture strace -qq -e trace=write -o "$trace" "$program"
+  capture_writes "$trace" "$program"
   expect_transcript
   local writes bytes
   writes=$(grep -c '^write(1, ' "$trace")

@@ -54,7 +54,7 @@ case_finalisation_refused() {
   require_tool strace
   local procedure trace=$work/trace
   for procedure in finalisation-refused finalisation-refused-while-reporting; do
-    capture strace -qq -e trace=write -o "$trace" "$driver" "$procedure"
+    capture_writes "$trace" "$driver" "$procedure"
     expect_status 1
     expect_stdout "abc"
     expect_device_error_report
