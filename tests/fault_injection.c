@@ -5,6 +5,9 @@
  *       the K-th request for exactly N bytes (the queue's list node) gets no
  *       block, and from then on no request of any size gets one: the heap has
  *       nothing left to give.
+ *   FAULT_REFUSAL_LOG_FD=D
+ *       each request the heap refuses is told on descriptor D as a line with its
+ *       size, so a test can see what asked for memory after exhaustion.
  *   FAULT_REFUSE_WRITE=K
  *       the K-th write to descriptor 1 fails with ENOSPC, as on a full device.
  *   FAULT_WRITES_STAY_REFUSED=1
@@ -32,6 +35,7 @@ static unsigned long setting(const char* name) {
 }
 
 static int heap_exhausted = 0;
+static unsigned long refusal_log = 0;
 
 static int refuse_block(size_t size) {
   static unsigned long node_size, refused_node, nodes;
@@ -40,6 +44,7 @@ static int refuse_block(size_t size) {
     read_settings = 1;
     node_size = setting("FAULT_NODE_SIZE");
     refused_node = setting("FAULT_REFUSE_NODE");
+    refusal_log = setting("FAULT_REFUSAL_LOG_FD");
   }
   if (!heap_exhausted && refused_node != 0 && size == node_size && ++nodes == refused_node) {
     heap_exhausted = 1;
@@ -47,18 +52,35 @@ static int refuse_block(size_t size) {
   return heap_exhausted;
 }
 
+/* Refuses a request: tells it on the log (with no help from the heap) and
+ * returns null. */
+static void* refused(size_t size) {
+  if (refusal_log != 0) {
+    char line[24];
+    size_t at = sizeof line;
+    line[--at] = '\n';
+    do {
+      line[--at] = (char)('0' + size % 10);
+      size /= 10;
+    } while (size != 0);
+    syscall(SYS_write, (int)refusal_log, line + at, sizeof line - at);
+  }
+  errno = ENOMEM;
+  return NULL;
+}
+
 void* malloc(size_t size) {
-  if (refuse_block(size)) return errno = ENOMEM, NULL;
+  if (refuse_block(size)) return refused(size);
   return __libc_malloc(size);
 }
 
 void* calloc(size_t count, size_t size) {
-  if (heap_exhausted) return errno = ENOMEM, NULL;
+  if (heap_exhausted) return refused(count * size);
   return __libc_calloc(count, size);
 }
 
 void* realloc(void* block, size_t size) {
-  if (heap_exhausted) return errno = ENOMEM, NULL;
+  if (heap_exhausted) return refused(size);
   return __libc_realloc(block, size);
 }
 

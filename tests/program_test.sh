@@ -89,17 +89,22 @@ case_write_refused_anywhere() {
 }
 
 # The heap refusing the k-th list node, and then everything else: the error is
-# raised and reported with nothing left on the heap.
+# raised and reported with nothing left on the heap. The refusal log shows that
+# the node was refused and that the error's own memory was asked for after it
+# and refused too, so the report did not lean on the heap.
 case_heap_refused() {
-  local library=$1 k
+  local library=$1 k refusals=$work/refusals
   local before_filling before_adding
   before_filling=$(head -n 6 "$transcript")$'\n'
   before_adding=$(head -n 14 "$transcript")$'\n'" adding 3 elements to the queue"$'\n'
   for k in 1 2 20 21 23; do
-    capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k "$program"
+    capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k \
+      FAULT_REFUSAL_LOG_FD=3 "$program" 3>"$refusals"
     expect_status 1
     if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
     expect_stderr $'\nraised STORAGE_ERROR : heap exhausted\n'
+    [ "$(head -n 1 "$refusals")" == "$node_size" ] || fail "node $k: the first refusal was not the node"
+    [ "$(wc -l <"$refusals")" -ge 2 ] || fail "node $k: nothing asked the exhausted heap for the error"
   done
   # The script takes 23 nodes: refusing a 24th changes nothing.
   capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
