@@ -88,8 +88,8 @@ void put(std::int32_t value, field_width width, number_base base) {
   std::array<char, 1 + std::numeric_limits<std::uint32_t>::digits> image{};
   auto first = image.end();
   // The magnitude as unsigned, so that the most negative value has one too.
-  std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   do {
     *--first = digits[magnitude % base];
     magnitude /= base;
@@ -106,8 +106,8 @@ void put(std::int32_t value, field_width width, number_base base) {
 namespace bool_io {
 
 void put(bool value, field_width width, type_set set) {
-  const std::string_view word = set == upper_case ? (value ? "TRUE" : "FALSE")
-                                                  : (value ? "true" : "false");
+  const std::string_view word =
+      set == upper_case ? (value ? "TRUE" : "FALSE") : (value ? "true" : "false");
   operation_text field;
   field.append(word);
   if (width > word.size()) field.append(width - word.size(), ' ');

@@ -83,7 +83,8 @@ shell::error error_of(const std::function<void()>& operation) {
 bool names_console_line(std::string_view message, std::string_view rest) {
   constexpr std::string_view file = "console.cpp:";
   if (!message.starts_with(file) || !message.ends_with(rest)) return false;
-  const std::string_view line = message.substr(file.size(), message.size() - file.size() - rest.size());
+  const std::string_view line =
+      message.substr(file.size(), message.size() - file.size() - rest.size());
   return !line.empty() && line.front() != '0' &&
          line.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -103,9 +104,9 @@ void expect_explicit_raise(const std::function<void()>& operation) {
 TEST_F(Console, IntegersMatchPrintfInEveryWidth) {
   constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
   constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
-  constexpr std::int32_t values[] = {min,   min + 1,    -1000000000, -999999999, -100, -36, -10,
-                                     -9,    -1,         0,           1,          9,    10,  99,
-                                     100,   12345,      999999999,   1000000000, max - 1, max};
+  constexpr std::int32_t values[] = {min, min + 1, -1000000000, -999999999, -100,    -36, -10,
+                                     -9,  -1,      0,           1,          9,       10,  99,
+                                     100, 12345,   999999999,   1000000000, max - 1, max};
   for (const std::int32_t value : values) {
     SCOPED_TRACE(value);
     std::string expected;
@@ -149,7 +150,8 @@ TEST_F(Console, IntegerFieldIsAMinimum) {
 }
 
 TEST_F(Console, IntegerInAnUnknownBaseIsAnExplicitRaise) {
-  for (const number_base base : {number_base{0}, number_base{1}, number_base{17}, number_base{255}}) {
+  for (const number_base base :
+       {number_base{0}, number_base{1}, number_base{17}, number_base{255}}) {
     SCOPED_TRACE(static_cast<int>(base));
     expect_explicit_raise([base] { put(10, 0, base); });
     EXPECT_EQ(take_output(), "");
@@ -164,10 +166,10 @@ TEST_F(Console, BooleansAreWordsLeftAlignedInTheirField) {
     std::string_view image;
   };
   constexpr row rows[] = {
-      {true, 0, upper_case, "TRUE"},   {false, 0, upper_case, "FALSE"},
-      {true, 0, lower_case, "true"},   {false, 0, lower_case, "false"},
+      {true, 0, upper_case, "TRUE"},    {false, 0, upper_case, "FALSE"},
+      {true, 0, lower_case, "true"},    {false, 0, lower_case, "false"},
       {true, 7, upper_case, "TRUE   "}, {false, 6, lower_case, "false "},
-      {true, 4, upper_case, "TRUE"},   {false, 3, upper_case, "FALSE"},
+      {true, 4, upper_case, "TRUE"},    {false, 3, upper_case, "FALSE"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.image);
@@ -199,10 +201,29 @@ TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
       {"LF inside a text", [] { put("a\n"); }, "a\n\n"},
       {"integer", [] { put(5); }, "          5\n"},
       {"boolean", [] { bool_io::put(false); }, "FALSE\n"},
-      {"text, then line end", [] { put("abc"); new_line(1); }, "abc\n"},
-      {"line, then empty text", [] { put_line("x"); put(""); }, "x\n"},
-      {"text after a line", [] { put_line("x"); put("y"); }, "x\ny\n"},
-      {"long text and line", [&] { put(long_text); put_line(long_text); },
+      {"text, then line end",
+       [] {
+         put("abc");
+         new_line(1);
+       },
+       "abc\n"},
+      {"line, then empty text",
+       [] {
+         put_line("x");
+         put("");
+       },
+       "x\n"},
+      {"text after a line",
+       [] {
+         put_line("x");
+         put("y");
+       },
+       "x\ny\n"},
+      {"long text and line",
+       [&] {
+         put(long_text);
+         put_line(long_text);
+       },
        long_text + long_text + "\n"},
   };
   for (const row& r : rows) {

@@ -18,8 +18,8 @@ namespace ourqueue {
 
 // A list node, and the handle of the queue.
 struct queue {
-  std::int32_t info = 0;   // the element's value; never read on a handle
-  queue* next = nullptr;   // the following node; null on the last node
+  std::int32_t info = 0;  // the element's value; never read on a handle
+  queue* next = nullptr;  // the following node; null on the last node
 };
 
 // Appends `value` at the tail and returns `thequeue`.

@@ -28,9 +28,9 @@ TEST(ErrorKind, NamesAreTheReportedOnes) {
 }
 
 TEST(Error, KeepsAMessageUpToItsCapacityAndCutsTheRest) {
-  for (const std::size_t length : {std::size_t{0}, std::size_t{1}, error::message_capacity - 1,
-                                   error::message_capacity, error::message_capacity + 1,
-                                   std::size_t{1000}}) {
+  for (const std::size_t length :
+       {std::size_t{0}, std::size_t{1}, error::message_capacity - 1, error::message_capacity,
+        error::message_capacity + 1, std::size_t{1000}}) {
     SCOPED_TRACE(length);
     std::string message;
     for (std::size_t i = 0; i < length; ++i) message += static_cast<char>('a' + i % 26);
@@ -92,8 +92,10 @@ TEST(RaiseCheckFailure, BuildsTheMessageAndStopsAtTheCapacity) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    const std::string expected = std::string(r.kept_file_length, 'f') + std::string(r.expected_after_file);
-    const std::string message = message_of_check_failure(std::string(r.file_length, 'f'), r.line, r.check);
+    const std::string expected =
+        std::string(r.kept_file_length, 'f') + std::string(r.expected_after_file);
+    const std::string message =
+        message_of_check_failure(std::string(r.file_length, 'f'), r.line, r.check);
     EXPECT_EQ(message, expected);
     EXPECT_LE(message.size(), error::message_capacity);
   }

@@ -17,7 +17,8 @@ namespace {
 // From here on the system refuses every write to standard output.
 void make_stdout_full() {
   const int full = ::open("/dev/full", O_WRONLY);
-  if (full < 0 || ::dup2(full, 1) != 1) shell::raise_at(shell::error_kind::device_error, "driver", 1);
+  if (full < 0 || ::dup2(full, 1) != 1)
+    shell::raise_at(shell::error_kind::device_error, "driver", 1);
   ::close(full);
 }
 
@@ -32,23 +33,28 @@ constexpr procedure procedures[] = {
     {"nothing", [] {}},
     {"open-line", [] { console::put("abc"); }},
     {"closed-line", [] { console::put_line("abc"); }},
-    {"empty-queue", [] {
+    {"empty-queue",
+     [] {
        console::put("abc");
        first_of_empty_queue();
      }},
-    {"empty-queue-after-line", [] {
+    {"empty-queue-after-line",
+     [] {
        console::put_line("abc");
        first_of_empty_queue();
      }},
     {"empty-message", [] { throw shell::error(shell::error_kind::storage_error, ""); }},
-    {"full-message", [] {
+    {"full-message",
+     [] {
        shell::raise_check_failure(std::string(shell::error::message_capacity, 'f'), 1, "cut");
      }},
-    {"finalisation-refused", [] {
+    {"finalisation-refused",
+     [] {
        console::put("abc");
        make_stdout_full();
      }},
-    {"finalisation-refused-while-reporting", [] {
+    {"finalisation-refused-while-reporting",
+     [] {
        console::put("abc");
        make_stdout_full();
        first_of_empty_queue();
