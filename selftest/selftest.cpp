@@ -1,6 +1,7 @@
 #include "selftest/selftest.h"
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 #include "ourqueue/ourqueue.h"
@@ -24,6 +25,19 @@ void put_number(std::int32_t number, console::field_width width = console::defau
   put(number, width, console::default_base);
 }
 
+// A question and the answer that came back, on one line.
+void put_flag_line(std::string_view question, bool flag) {
+  put(question);
+  put_flag(flag);
+  new_line(1);
+}
+
+void put_number_line(std::string_view question, std::int32_t number) {
+  put(question);
+  put_number(number);
+  new_line(1);
+}
+
 }  // namespace
 
 void run() {
@@ -36,19 +50,13 @@ void run() {
   put_line(" have just made queue empty(i.e. created it) ");
 
   number = sizeofthing(thequeue);
-  put(" after creation, the size of the queue is ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" after creation, the size of the queue is ", number);
 
   flag = isthingempty(thequeue);
-  put(" asking isThingEmpty, expect true, got:  ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" asking isThingEmpty, expect true, got:  ", flag);
 
   flag = isthingfull(thequeue);
-  put(" asking isThingFull, expect false, got:  ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" asking isThingFull, expect false, got:  ", flag);
 
   put_line(" trying to delete from empty queue");
   if (!isthingempty(thequeue)) thequeue = removesomething_queue(thequeue);
@@ -58,25 +66,20 @@ void run() {
     thequeue = addsomething(counter, thequeue);
   }
 
+  // Here and at the removal below the question goes out before the queue is asked.
   put(" asking for first element in queue, expect 1, got: ");
   number = firstthing(thequeue);
   put_number(number);
   new_line(1);
 
   flag = isthingfull(thequeue);
-  put(" ask isThingFull, expect false, got :  ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" ask isThingFull, expect false, got :  ", flag);
 
   flag = isthingempty(thequeue);
-  put(" asking isThingEmpty, expect false, got: ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" asking isThingEmpty, expect false, got: ", flag);
 
   number = sizeofthing(thequeue);
-  put(" asking sizeOfThing, expect 20, got:  ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" asking sizeOfThing, expect 20, got:  ", number);
 
   put(" The number deleted from the queue is:  ");
   number = removesomething_value(thequeue);
@@ -85,17 +88,13 @@ void run() {
   new_line(1);
 
   number = sizeofthing(thequeue);
-  put(" asking sizeOfThing, expect 19, got:  ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" asking sizeOfThing, expect 19, got:  ", number);
 
   put_line(" deleting another element without returning it ");
   thequeue = removesomething_queue(thequeue);
 
   number = sizeofthing(thequeue);
-  put(" asking sizeOfThing, expect 18, got:  ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" asking sizeOfThing, expect 18, got:  ", number);
 
   // No line end here: the next query's text follows on the same line.
   put(" adding 3 elements to the queue");
@@ -104,9 +103,7 @@ void run() {
   thequeue = addsomething(192, thequeue);
 
   number = sizeofthing(thequeue);
-  put(" asking sizeOfThing, expect 21, got:  ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" asking sizeOfThing, expect 21, got:  ", number);
 
   put_line(" emptying the queue and showing elements removed ");
   while (!isthingempty(thequeue)) {
@@ -117,19 +114,13 @@ void run() {
   new_line(1);
 
   flag = isthingempty(thequeue);
-  put(" asking isThingEmpty, expect true, got: ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" asking isThingEmpty, expect true, got: ", flag);
 
   flag = isthingfull(thequeue);
-  put(" asking isThingFull, expect false, got:  ");
-  put_flag(flag);
-  new_line(1);
+  put_flag_line(" asking isThingFull, expect false, got:  ", flag);
 
   number = sizeofthing(thequeue);
-  put(" queue has been emptied asking SizeOfQueue, expect 0, got: ");
-  put_number(number);
-  new_line(1);
+  put_number_line(" queue has been emptied asking SizeOfQueue, expect 0, got: ", number);
 }
 
 }  // namespace selftest
