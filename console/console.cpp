@@ -86,7 +86,8 @@ void put(std::int32_t value, field_width width, number_base base) {
 
   // The image, built from its last digit backwards: at most a sign and 32 digits.
   std::array<char, 1 + std::numeric_limits<std::uint32_t>::digits> image{};
-  auto first = image.end();
+  char* const end = image.data() + image.size();
+  char* first = end;
   // The magnitude as unsigned, so that the most negative value has one too.
   std::uint32_t magnitude =
       value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
@@ -96,7 +97,7 @@ void put(std::int32_t value, field_width width, number_base base) {
   } while (magnitude != 0);
   if (value < 0) *--first = '-';
 
-  const std::string_view shown(first, static_cast<std::size_t>(image.end() - first));
+  const std::string_view shown(first, static_cast<std::size_t>(end - first));
   operation_text field;
   if (width > shown.size()) field.append(width - shown.size(), ' ');
   field.append(shown);

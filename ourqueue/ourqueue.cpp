@@ -17,7 +17,7 @@ std::int32_t size = 0;     // the number of elements
 
 // The store's checks report fixed line numbers, which users know them by; they
 // do not follow this file's layout.
-constexpr std::string_view check_file = "ourqueue";
+constexpr std::string_view file_name = "ourqueue";
 constexpr std::string_view access_check = "access check failed";
 constexpr std::int32_t value_removal_check = 43;
 constexpr std::int32_t queue_removal_check = 54;
@@ -35,7 +35,7 @@ void delete_node(queue* node) noexcept {
 // Sets `current` to the head, checking that there is one.
 void start_walk(std::int32_t check_line) {
   current = head;
-  if (current == nullptr) shell::raise_check_failure(check_file, check_line, access_check);
+  if (current == nullptr) shell::raise_check_failure(file_name, check_line, access_check);
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ queue removesomething_queue(queue thequeue) {
 std::int32_t sizeofthing(queue /*thequeue*/) { return size; }
 
 std::int32_t firstthing(queue /*thequeue*/) {
-  if (head == nullptr) shell::raise_check_failure(check_file, first_check, access_check);
+  if (head == nullptr) shell::raise_check_failure(file_name, first_check, access_check);
   return head->info;
 }
 
