@@ -29,6 +29,7 @@ error finalise_for_report(const error& escaped) noexcept {
 
 int report(const error& escaped) noexcept {
   const error reported = finalise_for_report(escaped);
+  // A line end, "raised ", the kind, " : ", the message, a line end.
   fixed_text<1 + 7 + kind_name_capacity + 3 + error::message_capacity + 1> text;
   text.append("\nraised ");
   text.append(kind_name(reported.kind()));
