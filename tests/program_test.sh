@@ -17,16 +17,27 @@ case_stdin_closed() { capture "$program" <&-; expect_transcript; }
 case_empty_environment() { capture env -i "$program"; expect_transcript; }
 case_other_locale() { capture env LC_ALL=de_DE.UTF-8 LANG=tr_TR.UTF-8 "$program"; expect_transcript; }
 
+# Each output operation is one write of exactly its bytes: the lengths of the
+# 70 writes, line by line of the transcript (a question, its answer and the line
+# end are three operations; a whole line is one).
+write_lengths=(
+  46 42 11 1 41 4 1 41 5 1 35 30
+  51 11 1 39 5 1 41 5 1 38 11 1 40 11 1 38 11 1 48 38 11 1
+  31 38 11 1 50
+  4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 1
+  40 4 1 41 5 1 59 11 1
+)
+
 case_one_write_per_operation() {
   require_tool strace
   local trace=$work/trace
   capture_writes "$trace" "$program"
   expect_transcript
-  local writes bytes
-  writes=$(grep -c '^write(1, ' "$trace")
-  bytes=$(sed -n 's/^write(1, .* = \([0-9]*\)$/\1/p' "$trace" | awk '{ sum += $1 } END { print sum }')
-  [ "$writes" -eq 70 ] || fail "$writes writes to stdout, expected one for each of the 70 operations"
-  [ "$bytes" -eq "$(wc -c <"$transcript")" ] || fail "the writes carried $bytes bytes"
+  local lengths
+  lengths=$(sed -n 's/^write(1, .*, \([0-9]*\)) *= \1$/\1/p' "$trace" | tr '\n' ' ')
+  [ "$lengths" == "${write_lengths[*]} " ] ||
+    fail "writes to stdout of lengths $lengths, expected ${write_lengths[*]}"
+  [ "$(grep -c '^write(1, ' "$trace")" -eq 70 ] || fail "stdout written other than in 70 whole writes"
   ! grep -q '^write(2, ' "$trace" || fail "a clean run wrote to stderr"
 }
 
