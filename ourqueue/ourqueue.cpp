@@ -1,6 +1,8 @@
 #include "ourqueue/ourqueue.h"
 
+#include <cstdint>
 #include <new>
+#include <string_view>
 
 #include "shell/error.h"
 #include "shell/heap.h"
