@@ -30,11 +30,16 @@ capture_writes() {
     strace -qq -e trace=write -o "$trace" "$@"
 }
 
+# Runs the command and keeps its status; the caller redirects its streams.
+run_status() {
+  status=0
+  "$@" || status=$?
+}
+
 # Runs the command with standard output and standard error into $out and $err
 # (unless the command redirects them itself) and keeps its status.
 capture() {
-  status=0
-  "$@" >"$out" 2>"$err" || status=$?
+  run_status "$@" >"$out" 2>"$err"
 }
 
 # Sets the variable named $1 to the whole content of the file $2, final line

@@ -42,33 +42,28 @@ case_one_write_per_operation() {
 }
 
 case_full_device() {
-  status=0
-  "$program" >/dev/full 2>"$err" || status=$?
+  run_status "$program" >/dev/full 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
 case_stdout_closed() {
-  status=0
-  "$program" >&- 2>"$err" || status=$?
+  run_status "$program" >&- 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
 case_reader_gone() {
   local with_broken_pipe=$1
-  status=0
-  "$with_broken_pipe" "$program" 2>"$err" || status=$?
+  run_status "$with_broken_pipe" "$program" 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
 case_report_unwritable() {
-  status=0
-  "$program" >/dev/full 2>&- || status=$?
+  run_status "$program" >/dev/full 2>&-
   expect_status 1
-  status=0
-  "$program" >/dev/full 2>/dev/full || status=$?
+  run_status "$program" >/dev/full 2>/dev/full
   expect_status 1
 }
 

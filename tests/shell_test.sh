@@ -40,11 +40,9 @@ case_message_at_capacity() {
 }
 
 case_report_unwritable() {
-  status=0
-  "$driver" empty-queue >"$out" 2>&- || status=$?
+  run_status "$driver" empty-queue >"$out" 2>&-
   expect_status 1; expect_stdout $'abc\n'
-  status=0
-  "$driver" empty-queue >"$out" 2>/dev/full || status=$?
+  run_status "$driver" empty-queue >"$out" 2>/dev/full
   expect_status 1; expect_stdout $'abc\n'
 }
 
