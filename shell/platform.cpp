@@ -6,6 +6,8 @@
 #include <io.h>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #else
 #include <unistd.h>
 
@@ -19,10 +21,21 @@ int descriptor(standard_stream stream) noexcept {
   return stream == standard_stream::output ? 1 : 2;
 }
 
+#ifdef _WIN32
+// The C runtime hands a call with a descriptor that is not open (standard
+// output closed before the program started) to its invalid-parameter handler,
+// whose default ends the process on the spot. This one returns, so the call
+// fails with EBADF and the write is refused like any other.
+void __cdecl return_from_invalid_parameter(const wchar_t*, const wchar_t*, const wchar_t*,
+                                           unsigned int, std::uintptr_t) {}
+#endif
+
 }  // namespace
 
 void keep_refused_writes_reportable() noexcept {
-#ifndef _WIN32
+#ifdef _WIN32
+  _set_invalid_parameter_handler(return_from_invalid_parameter);
+#else
   std::signal(SIGPIPE, SIG_IGN);
 #endif
 }

@@ -10,8 +10,10 @@ namespace shell::platform {
 enum class standard_stream { output, error };
 
 // Makes a write that the system refuses come back as a failed call instead of
-// ending the process: on POSIX a write to a pipe whose reader is gone would
-// otherwise kill the process with SIGPIPE before any report could be written.
+// ending the process before any report could be written: on POSIX a write to a
+// pipe whose reader is gone would raise SIGPIPE; on Windows the C runtime would
+// end the process from its invalid-parameter handler on a write to a standard
+// stream that is not open.
 void keep_refused_writes_reportable() noexcept;
 
 // Takes away the stream library's buffers of standard output and standard error,

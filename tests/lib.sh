@@ -15,9 +15,17 @@ fail() {
   exit 1
 }
 
-# Skips the case (CTest counts status 77 as skipped) unless `tool` is on PATH.
+# Skips the case with the reason (CTest counts status 77 as skipped), or fails
+# it where nothing may be skipped (QUEUE_SELFTEST_NO_SKIPS=1, as in CI).
+skip() {
+  [ "${QUEUE_SELFTEST_NO_SKIPS:-0}" != 1 ] || fail "cannot run: $*"
+  echo "SKIP: $*"
+  exit 77
+}
+
+# Skips the case unless `tool` is on PATH.
 require_tool() {
-  command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed"; exit 77; }
+  command -v "$1" >/dev/null || skip "$1 is not installed"
 }
 
 # Runs the command under strace, writing the trace of its write calls to the
@@ -71,9 +79,11 @@ expect_stderr() {
 }
 
 # The report of a refused write to standard output; its message names the
-# place in the console module's source that saw the refusal.
+# place in the console module's source that saw the refusal. Its line ends are
+# LF, or $1 where the platform writes them otherwise.
 expect_device_error_report() {
-  local pattern=$'^\nraised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*\n$' text
+  local eol=${1-$'\n'} text
+  local pattern="^${eol}raised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*${eol}\$"
   read_whole text "$err"
   [[ "$text" =~ $pattern ]] || fail "stderr is '$text', expected a device error report"
 }

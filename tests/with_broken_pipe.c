@@ -3,7 +3,7 @@
  * program ignores it). SIGPIPE is put back to its default action first, so the
  * program under test has to ignore it itself.
  *
- * usage: with_broken_pipe PROGRAM [ARGUMENT...]
+ * usage: with_broken_pipe PROGRAM [ARGUMENT...]   (PROGRAM is looked up on PATH)
  */
 #include <signal.h>
 #include <stdio.h>
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   sigaddset(&pipe_signal, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &pipe_signal, NULL);
 
-  execv(argv[1], argv + 1);
-  perror("execv");
+  execvp(argv[1], argv + 1);
+  perror("execvp");
   return 2;
 }

@@ -1,0 +1,116 @@
+# The Windows builds: both presets built with the mingw-w64 cross compilers and
+# inspected, and the 64-bit program run under wine64. The transcript expected
+# on Windows is the Linux one with every LF written as CR LF by text mode.
+# usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
+#        windows_test.sh wine_prefix PREFIX
+#        windows_test.sh CASE PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_BROKEN_PIPE]
+source "$(dirname "$0")/lib.sh"
+
+export WINEDEBUG=-all
+# No .NET or HTML engine is wanted, and none is to be offered for download.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+
+crlf=$'\r\n'
+
+# Sets `wine` to wine64's 64-bit loader, which its package keeps off PATH.
+find_wine() {
+  wine=$(command -v wine64 || dpkg -L wine64 2>/dev/null | grep -m 1 '/wine64$') ||
+    skip "wine64 is not installed"
+  [ -x "$wine" ] || skip "wine64's loader $wine is not executable"
+}
+
+# Builds one Windows preset from scratch, warnings as errors, and checks the
+# result: a console program for the right machine that needs no DLL beyond
+# the system's own.
+case_build() {
+  local arch=$1 source=$2 dir=$3 triple format machine magic
+  case $arch in
+    x86) triple=i686-w64-mingw32 format=pei-i386 machine=i386 magic=010b ;;
+    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 machine=i386:x86-64 magic=020b ;;
+    *) fail "no such architecture: $arch" ;;
+  esac
+  require_tool "$triple-g++"
+  local log=$work/build.log
+  { cmake -S "$source" --preset "windows-$arch" -B "$dir" -DBUILD_TESTING=ON &&
+    cmake --build "$dir" --clean-first; } >"$log" 2>&1 ||
+    { tail -n 30 "$log" >&2; fail "the windows-$arch build failed"; }
+  ! grep -i 'warning' "$log" >&2 || fail "the windows-$arch build warned"
+
+  local exe=$dir/queue-selftest.exe headers
+  headers=$("$triple-objdump" -f -p "$exe") || fail "$exe is not a Windows program"
+  grep -q "file format $format\$" <<<"$headers" || fail "$exe is not $format"
+  grep -q "^architecture: $machine," <<<"$headers" || fail "$exe is not for $machine"
+  grep -q "^Magic[[:space:]]*$magic" <<<"$headers" || fail "$exe has not the optional header $magic"
+  grep -q "^Subsystem[[:space:]].*(Windows CUI)\$" <<<"$headers" || fail "$exe is not a console program"
+  local dll
+  for dll in $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers"); do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll) ;;
+      *) fail "$exe needs $dll" ;;
+    esac
+  done
+}
+
+# Makes the test suite's own wine prefix, so that no run of the program is a
+# first start (which takes seconds and talks on standard error).
+case_wine_prefix() {
+  local prefix=$1
+  find_wine
+  WINEPREFIX=$prefix "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
+    { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
+  WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -w
+}
+
+# Expects the report of a refused write, written through text mode too.
+expect_windows_device_error() {
+  expect_status 1
+  expect_device_error_report "$crlf"
+}
+
+case_transcript() {
+  local expected
+  read_whole expected "$transcript"
+  capture "${run_windows[@]}" "$program"
+  expect_status 0
+  expect_stdout "${expected//$'\n'/$crlf}"
+  expect_stderr ""
+}
+
+case_full_device() {
+  run_status "${run_windows[@]}" "$program" >/dev/full 2>"$err"
+  expect_windows_device_error
+}
+
+case_stdout_closed() {
+  run_status "${run_windows[@]}" "$program" >&- 2>"$err"
+  expect_windows_device_error
+}
+
+# On Windows the write fails with EPIPE or EINVAL; either is a refused write.
+case_reader_gone() {
+  local with_broken_pipe=$1
+  run_status "$with_broken_pipe" "${run_windows[@]}" "$program" 2>"$err"
+  expect_windows_device_error
+}
+
+case_invalid_parameter() {
+  capture "${run_windows[@]}" "$build/invalid_parameter_probe.exe"
+  expect_stderr ""
+  expect_status 0
+}
+
+case=$1
+shift
+case $case in
+  build | wine_prefix) ;;
+  *)
+    prefix=$1 build=$2 transcript=$3
+    shift 3
+    find_wine
+    program=$build/queue-selftest.exe
+    [ -f "$program" ] || skip "$program was not built (see the build test)"
+    [ -f "$prefix/system.reg" ] || skip "the wine prefix $prefix was not made (see its test)"
+    run_windows=(env WINEPREFIX="$prefix" "$wine")
+    ;;
+esac
+run_case "$case" "$@"
