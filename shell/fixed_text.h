@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace shell {
@@ -15,16 +16,18 @@ class fixed_text {
   static constexpr std::size_t capacity = Capacity;
 
   // Appends as much of `piece` as there is room for; the rest is dropped.
-  constexpr void append(std::string_view piece) noexcept {
+  // The copies go through the C library's functions, which an optimised build
+  // checks against the size of the text they write into.
+  void append(std::string_view piece) noexcept {
     const std::size_t kept = std::min(piece.size(), room());
-    std::copy_n(piece.data(), kept, chars_.data() + size_);
+    if (kept != 0) std::memcpy(chars_.data() + size_, piece.data(), kept);
     size_ += kept;
   }
 
   // Appends `count` copies of `c`, as many as there is room for.
-  constexpr void append(std::size_t count, char c) noexcept {
+  void append(std::size_t count, char c) noexcept {
     const std::size_t kept = std::min(count, room());
-    std::fill_n(chars_.data() + size_, kept, c);
+    std::memset(chars_.data() + size_, c, kept);
     size_ += kept;
   }
 

@@ -21,12 +21,16 @@ find_wine() {
 
 # Builds one Windows preset from scratch, warnings as errors, and checks the
 # result: a console program for the right machine that needs no DLL beyond
-# the system's own.
+# the system's own, with the hardening that applies on Windows: an image the
+# loader can move (and, on x64, move anywhere), data that cannot run, and a
+# stack protector.
 case_build() {
-  local arch=$1 source=$2 dir=$3 triple format machine magic
+  local arch=$1 source=$2 dir=$3 triple format machine magic placement
   case $arch in
-    x86) triple=i686-w64-mingw32 format=pei-i386 machine=i386 magic=010b ;;
-    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 machine=i386:x86-64 magic=020b ;;
+    x86) triple=i686-w64-mingw32 format=pei-i386 machine=i386 magic=010b
+         placement=(DYNAMIC_BASE NX_COMPAT) ;;
+    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 machine=i386:x86-64 magic=020b
+         placement=(DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA) ;;
     *) fail "no such architecture: $arch" ;;
   esac
   require_tool "$triple-g++"
@@ -45,10 +49,15 @@ case_build() {
   local dll
   for dll in $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers"); do
     case ${dll,,} in
-      kernel32.dll | msvcrt.dll) ;;
+      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
       *) fail "$exe needs $dll" ;;
     esac
   done
+  local characteristic
+  for characteristic in "${placement[@]}"; do
+    grep -q "^[[:space:]]*$characteristic\$" <<<"$headers" || fail "$exe is not $characteristic"
+  done
+  "$triple-nm" "$exe" | grep -q ' T _*__stack_chk_fail$' || fail "$exe has no stack protector"
 }
 
 # Makes the test suite's own wine prefix, so that no run of the program is a
