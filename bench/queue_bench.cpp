@@ -21,7 +21,8 @@ constexpr std::int64_t largest = 65536;
 // The queue holding `size` elements 1, 2, ..., size.
 queue filled(std::int64_t size) {
   queue q = ourqueue::makeempty(queue{});
-  for (std::int64_t i = 1; i <= size; ++i) q = ourqueue::addsomething(static_cast<std::int32_t>(i), q);
+  for (std::int64_t i = 1; i <= size; ++i)
+    q = ourqueue::addsomething(static_cast<std::int32_t>(i), q);
   return q;
 }
 

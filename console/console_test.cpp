@@ -37,19 +37,19 @@ class Console : public ::testing::Test {
     ::close(capture_);
   }
 
-  void accept_writes() { ASSERT_EQ(::dup2(capture_, 1), 1); }
+  void accept_writes() const { ASSERT_EQ(::dup2(capture_, 1), 1); }
 
-  void refuse_writes() {
+  static void refuse_writes() {
     const int full = ::open("/dev/full", O_WRONLY);
-    ASSERT_GE(full, 0);
-    ASSERT_EQ(::dup2(full, 1), 1);
-    ::close(full);
+    const bool bound = full >= 0 && ::dup2(full, 1) == 1;
+    if (full >= 0) ::close(full);
+    ASSERT_TRUE(bound) << "cannot put /dev/full on standard output";
   }
 
-  void close_output() { ::close(1); }
+  static void close_output() { ::close(1); }
 
   // Everything written since the last take, which starts the file afresh.
-  std::string take_output() {
+  [[nodiscard]] std::string take_output() const {
     std::string bytes;
     char chunk[4096];
     for (off_t at = 0;;) {

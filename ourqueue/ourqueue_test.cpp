@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -19,7 +20,8 @@ class OurQueue : public ::testing::Test {
   void TearDown() override { handle = makeempty(handle); }
 
   void add_all(const std::vector<std::int32_t>& values) {
-    for (const std::int32_t value : values) handle = addsomething(value, handle);
+    handle = std::accumulate(values.begin(), values.end(), handle,
+                             [](queue q, std::int32_t value) { return addsomething(value, q); });
   }
 
   // Removes every element through the value form then the queue form, as a

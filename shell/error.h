@@ -42,8 +42,8 @@ class error {
     message_.append(message);
   }
 
-  error_kind kind() const noexcept { return kind_; }
-  std::string_view message() const noexcept { return message_.view(); }
+  [[nodiscard]] error_kind kind() const noexcept { return kind_; }
+  [[nodiscard]] std::string_view message() const noexcept { return message_.view(); }
 
  private:
   error_kind kind_;

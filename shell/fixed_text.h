@@ -31,9 +31,9 @@ class fixed_text {
     size_ += kept;
   }
 
-  constexpr std::size_t size() const noexcept { return size_; }
-  constexpr std::size_t room() const noexcept { return Capacity - size_; }
-  constexpr std::string_view view() const noexcept { return {chars_.data(), size_}; }
+  [[nodiscard]] constexpr std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] constexpr std::size_t room() const noexcept { return Capacity - size_; }
+  [[nodiscard]] constexpr std::string_view view() const noexcept { return {chars_.data(), size_}; }
 
  private:
   std::array<char, Capacity> chars_{};

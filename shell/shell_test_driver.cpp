@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -65,8 +67,9 @@ constexpr procedure procedures[] = {
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
-  for (const procedure& p : procedures) {
-    if (p.name == argv[1]) return shell::run(p.work);
-  }
-  return 2;
+  const std::string_view name = argv[1];
+  const procedure* const chosen =
+      std::find_if(std::begin(procedures), std::end(procedures),
+                   [name](const procedure& p) { return p.name == name; });
+  return chosen == std::end(procedures) ? 2 : shell::run(chosen->work);
 }

@@ -23,8 +23,8 @@
 #include <unistd.h>
 
 extern void* __libc_malloc(size_t size);
-extern void* __libc_calloc(size_t count, size_t size);
-extern void* __libc_realloc(void* block, size_t size);
+extern void* __libc_calloc(size_t nmemb, size_t size);
+extern void* __libc_realloc(void* ptr, size_t size);
 
 static unsigned long setting(const char* name) {
   const char* text = getenv(name);
@@ -38,7 +38,9 @@ static int heap_exhausted = 0;
 static unsigned long refusal_log = 0;
 
 static int refuse_block(size_t size) {
-  static unsigned long node_size, refused_node, nodes;
+  static unsigned long node_size;
+  static unsigned long refused_node;
+  static unsigned long nodes;
   static int read_settings = 0;
   if (!read_settings) {
     read_settings = 1;
@@ -74,29 +76,31 @@ void* malloc(size_t size) {
   return __libc_malloc(size);
 }
 
-void* calloc(size_t count, size_t size) {
-  if (heap_exhausted) return refused(count * size);
-  return __libc_calloc(count, size);
+void* calloc(size_t nmemb, size_t size) {
+  if (heap_exhausted) return refused(nmemb * size);
+  return __libc_calloc(nmemb, size);
 }
 
-void* realloc(void* block, size_t size) {
+void* realloc(void* ptr, size_t size) {
   if (heap_exhausted) return refused(size);
-  return __libc_realloc(block, size);
+  return __libc_realloc(ptr, size);
 }
 
-ssize_t write(int descriptor, const void* bytes, size_t count) {
-  static unsigned long refused_write, writes;
-  static int stay_refused, read_settings = 0;
+ssize_t write(int fd, const void* buf, size_t n) {
+  static unsigned long refused_write;
+  static int stay_refused;
+  static int read_settings = 0;
   if (!read_settings) {
     read_settings = 1;
     refused_write = setting("FAULT_REFUSE_WRITE");
     stay_refused = setting("FAULT_WRITES_STAY_REFUSED") != 0;
   }
-  if (descriptor == 1 && refused_write != 0) {
+  if (fd == 1 && refused_write != 0) {
+    static unsigned long writes;
     ++writes;
     if (writes == refused_write || (stay_refused && writes > refused_write)) {
       return errno = ENOSPC, -1;
     }
   }
-  return syscall(SYS_write, descriptor, bytes, count);
+  return syscall(SYS_write, fd, buf, n);
 }

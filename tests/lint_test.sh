@@ -1,0 +1,50 @@
+# Format, static analysis and warnings over every source file of the project.
+# usage: lint_test.sh CASE SOURCE_DIR BUILD_DIR [WERROR]
+source "$(dirname "$0")/lib.sh"
+
+# Every C and C++ source file, as paths below the source folder.
+sources() {
+  (cd "$source" && find shell ourqueue console selftest bench tests \
+    -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+}
+
+case_clang_format() {
+  require_tool clang-format
+  local files
+  mapfile -t files < <(sources)
+  (cd "$source" && clang-format --dry-run -Werror "${files[@]}") || fail "sources not formatted as .clang-format says"
+}
+
+# Every file the Linux build compiles (the Windows-only probe needs the Windows
+# headers and is left to the format check).
+case_clang_tidy() {
+  require_tool run-clang-tidy
+  require_tool clang-tidy
+  run-clang-tidy -quiet -p "$build" -j "$(nproc)" >"$work/log" 2>&1 ||
+    { grep -E 'warning:|error:' "$work/log" >&2; fail "clang-tidy found faults"; }
+}
+
+case_cppcheck() {
+  require_tool cppcheck
+  cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
+    --library=googletest --library=posix --std=c++20 --suppress=missingIncludeSystem \
+    --error-exitcode=1 -q -j "$(nproc)" || fail "cppcheck found faults"
+}
+
+# Every file compiled for the project carries the project's warnings, as
+# errors where the build asks for them.
+case_warnings() {
+  local werror=$1 flag commands
+  commands=$(grep '"command":' "$build/compile_commands.json") || fail "no compile commands"
+  local required=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+  [ "$werror" != ON ] || required+=(-Werror)
+  for flag in "${required[@]}"; do
+    if grep -v -- " $flag " <<<"$commands" >"$work/without"; then
+      fail "compiled without $flag: $(sed -n 's/.* -c \([^ "]*\).*/\1/p' "$work/without" | tr '\n' ' ')"
+    fi
+  done
+}
+
+case=$1 source=$2 build=$3
+shift 3
+run_case "$case" "$@"
