@@ -4,7 +4,7 @@
 # usage: install_test.sh installed|packaged BUILD_DIR TRANSCRIPT
 source "$(dirname "$0")/lib.sh"
 
-installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1)
+installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz)
 
 # Expects exactly the installed files under the folder $1.
 expect_files() {
