@@ -14,19 +14,13 @@ expect_files() {
   [ "$found" == "$expected" ] || fail "$1 holds $(echo $found), expected $(echo $expected)"
 }
 
-expect_transcript_from() {
-  capture "$1"
-  expect_status 0
-  expect_stdout_file "$transcript"
-  expect_stderr ""
-}
-
 case_installed() {
   local prefix=$work/prefix
   cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cmake --install failed"; }
   expect_files "$prefix"
-  expect_transcript_from "$prefix/bin/queue-selftest"
+  capture "$prefix/bin/queue-selftest"
+  expect_transcript
 }
 
 case_packaged() {
@@ -42,7 +36,8 @@ case_packaged() {
   dpkg-deb --field "$package" Depends | grep -q '^libc6 ' || fail "the package does not depend on libc6"
   dpkg-deb --extract "$package" "$work/root"
   expect_files "$work/root/usr"
-  expect_transcript_from "$work/root/usr/bin/queue-selftest"
+  capture "$work/root/usr/bin/queue-selftest"
+  expect_transcript
 }
 
 case=$1 build=$2 transcript=$3

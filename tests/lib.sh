@@ -78,6 +78,14 @@ expect_stderr() {
   [ "$text" == "$1" ] || fail "stderr is '$text', expected '$1'"
 }
 
+# A clean run of the program: the transcript (the file $transcript) on standard
+# output, nothing on standard error, status 0.
+expect_transcript() {
+  expect_status 0
+  expect_stdout_file "$transcript"
+  expect_stderr ""
+}
+
 # The report of a refused write to standard output; its message names the
 # place in the console module's source that saw the refusal. Its line ends are
 # LF, or $1 where the platform writes them otherwise.

@@ -5,12 +5,6 @@ source "$(dirname "$0")/lib.sh"
 # The queue's list node: a 32-bit value and a link, padded to 16 bytes on 64-bit Linux.
 node_size=16
 
-expect_transcript() {
-  expect_status 0
-  expect_stdout_file "$transcript"
-  expect_stderr ""
-}
-
 case_transcript() { capture "$program"; expect_transcript; }
 case_arguments_are_not_read() { capture "$program" --help -x 'two words' ""; expect_transcript; }
 case_stdin_closed() { capture "$program" <&-; expect_transcript; }
@@ -123,9 +117,7 @@ case_no_memory_lost() {
   # design; any block the program loses counts as an error.
   capture valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=99 "$program"
-  expect_status 0
-  expect_stdout_file "$transcript"
-  expect_stderr ""
+  expect_transcript
 }
 
 case=$1
