@@ -18,7 +18,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 instructions() {
-  valgrind --tool=callgrind --callgrind-out-file="$work/out" "$1" >/dev/null 2>"$work/log"
+  env -i "$(command -v valgrind)" --tool=callgrind --callgrind-out-file="$work/out" "$1" \
+    >/dev/null 2>"$work/log" || { cat "$work/log" >&2; exit 2; }
   sed -n 's/^summary: //p' "$work/out"
 }
 

@@ -9,7 +9,26 @@ case_transcript() { capture "$program"; expect_transcript; }
 case_arguments_are_not_read() { capture "$program" --help -x 'two words' ""; expect_transcript; }
 case_stdin_closed() { capture "$program" <&-; expect_transcript; }
 case_empty_environment() { capture env -i "$program"; expect_transcript; }
-case_other_locale() { capture env LC_ALL=de_DE.UTF-8 LANG=tr_TR.UTF-8 "$program"; expect_transcript; }
+# Locales that change how numbers and letters are written elsewhere (a decimal
+# comma; Turkish, whose capital of i is not I), made for this test alone from
+# the C library's locale sources, so the machine's own locales do not matter.
+# Each must be seen to take effect before the program runs in it.
+case_other_locale() {
+  require_tool localedef
+  [ -d /usr/share/i18n/locales ] || skip "the locale sources (package locales) are not installed"
+  local locales=$work/locales name setting
+  mkdir "$locales"
+  for name in de_DE tr_TR; do
+    localedef -i "$name" -f UTF-8 "$locales/$name.UTF-8" >"$work/log" 2>&1 ||
+      { cat "$work/log" >&2; fail "cannot make the locale $name.UTF-8"; }
+    setting=(env LOCPATH="$locales" LC_ALL="$name.UTF-8")
+    capture "${setting[@]}" locale -k decimal_point
+    expect_stdout $'decimal_point=","\n'
+    expect_stderr ""
+    capture "${setting[@]}" "$program"
+    expect_transcript
+  done
+}
 
 # Each output operation is one write of exactly its bytes: the lengths of the
 # 70 writes, line by line of the transcript (a question, its answer and the line
