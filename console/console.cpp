@@ -3,24 +3,35 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
-#include "shell/error.h"
-#include "shell/fixed_text.h"
-#include "shell/platform.h"
+#include "base/error.h"
+#include "base/fixed_text.h"
+#include "base/platform.h"
 
 namespace console {
 namespace {
 
-using shell::platform::standard_stream;
+using base::platform::standard_stream;
 
 // Room for the widest thing one operation builds: an integer or boolean in the
 // widest field (the field is at most 255 columns and every image is narrower),
 // or a text with its line end. Longer texts go straight from the caller's bytes.
 constexpr std::size_t operation_capacity = 256;
-using operation_text = shell::fixed_text<operation_capacity>;
+using operation_text = base::fixed_text<operation_capacity>;
 
 constexpr char line_end = '\n';
+
+// `operation_capacity` copies of `c`: as many line ends as one write of
+// new_line carries, as many blanks as the widest field needs.
+constexpr std::array<char, operation_capacity> all(char c) {
+  std::array<char, operation_capacity> chars{};
+  chars.fill(c);
+  return chars;
+}
+constexpr auto line_ends = all(line_end);
+constexpr auto blanks = all(' ');
 
 // Column of standard output at which the next character goes; 1 after a line end.
 std::int32_t col = 1;
@@ -37,8 +48,8 @@ std::int32_t advanced(std::int32_t column, std::size_t count) noexcept {
 // moves the column: it moves only once the system has taken the bytes.
 // `ends_line` says that the bytes end with a line end.
 void emit(std::string_view bytes, bool ends_line) {
-  if (!shell::platform::write_once(standard_stream::output, bytes)) {
-    shell::raise_at(shell::error_kind::device_error, __FILE_NAME__, __LINE__);
+  if (!base::platform::write_once(standard_stream::output, bytes)) {
+    base::raise_at(base::error_kind::device_error, __FILE_NAME__, __LINE__);
   }
   col = ends_line ? 1 : advanced(col, bytes.size());
 }
@@ -47,11 +58,11 @@ void emit(std::string_view bytes, bool ends_line) {
 
 void start_up() noexcept {
   col = 1;
-  shell::platform::unbuffer_standard_streams();
+  base::platform::unbuffer_standard_streams();
 }
 
 void terminate_line() {
-  if (col != 1) emit({&line_end, 1}, true);
+  if (col != 1) emit({line_ends.data(), 1}, true);
 }
 
 void put(std::string_view text) { emit(text, false); }
@@ -64,29 +75,31 @@ void put_line(std::string_view text) {
     emit(line.view(), true);
   } else {
     emit(text, false);
-    emit({&line_end, 1}, true);
+    emit({line_ends.data(), 1}, true);
   }
 }
 
 void new_line(std::int32_t count) {
-  if (count < 1) shell::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
-  operation_text line_ends;
-  line_ends.append(static_cast<std::size_t>(count), line_end);
+  if (count < 1) base::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
   // More line ends than one write carries go out in several full writes.
   for (auto left = static_cast<std::size_t>(count); left > 0;) {
     const std::size_t now = std::min(left, line_ends.size());
-    emit(line_ends.view().substr(0, now), true);
+    emit({line_ends.data(), now}, true);
     left -= now;
   }
 }
 
 void put(std::int32_t value, field_width width, number_base base) {
-  if (base < 2 || base > 16) shell::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
+  if (base < 2 || base > 16) base::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
   constexpr std::string_view digits = "0123456789ABCDEF";
 
-  // The image, built from its last digit backwards: at most a sign and 32 digits.
-  std::array<char, 1 + std::numeric_limits<std::uint32_t>::digits> image{};
-  char* const end = image.data() + image.size();
+  // The field, built from its last digit backwards at the end of a buffer that
+  // holds the widest field (255 columns) and the widest image (a sign and 32
+  // binary digits) alike.
+  std::array<char, operation_capacity> field;
+  static_assert(operation_capacity >= std::numeric_limits<field_width>::max() &&
+                operation_capacity >= 1 + std::numeric_limits<std::uint32_t>::digits);
+  char* const end = field.data() + field.size();
   char* first = end;
   // The magnitude as unsigned, so that the most negative value has one too.
   std::uint32_t magnitude =
@@ -97,11 +110,12 @@ void put(std::int32_t value, field_width width, number_base base) {
   } while (magnitude != 0);
   if (value < 0) *--first = '-';
 
-  const std::string_view shown(first, static_cast<std::size_t>(end - first));
-  operation_text field;
-  if (width > shown.size()) field.append(width - shown.size(), ' ');
-  field.append(shown);
-  emit(field.view(), false);
+  const auto shown = static_cast<std::size_t>(end - first);
+  if (width > shown) {
+    first -= width - shown;
+    std::memcpy(first, blanks.data(), width - shown);
+  }
+  emit({first, static_cast<std::size_t>(end - first)}, false);
 }
 
 namespace bool_io {

@@ -8,8 +8,8 @@
 // column of standard output only to know, at the end of the run, whether the
 // last line still needs its line end.
 //
-// Every write the system refuses (or takes only in part) throws
-// shell::error(device_error) with the message "console.cpp:" and the line of this
+// Every write the system refuses (or takes only in part) raises
+// base::error(device_error) with the message "console.cpp:" and the line of this
 // module's source that detected it; the column does not move for the refused
 // bytes. One thread, one standard output.
 #pragma once
@@ -47,14 +47,14 @@ void put(std::string_view text);
 void put_line(std::string_view text);
 
 // Writes `count` line ends.
-// REQUIRES: count >= 1. A smaller count writes nothing and throws the
+// REQUIRES: count >= 1. A smaller count writes nothing and raises the
 // check-failure error with the check text "explicit raise".
 void new_line(std::int32_t count = 1);
 
 // Writes `value` right-aligned in a field of `width` columns: a minus sign only
 // for negative values, never a plus sign, no leading zeros, blanks on the left.
 // REQUIRES: 2 <= base <= 16; digits above 9 are the capital letters A to F.
-// Any other base writes nothing and throws the check-failure error with the
+// Any other base writes nothing and raises the check-failure error with the
 // check text "explicit raise".
 void put(std::int32_t value, field_width width = default_width, number_base base = default_base);
 

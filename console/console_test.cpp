@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "shell/error.h"
+#include "base/error.h"
+#include "base/escape_test_helper.h"
 
 namespace console {
 namespace {
@@ -69,14 +71,10 @@ class Console : public ::testing::Test {
 };
 
 // The error `operation` raises; fails the test when it raises none.
-shell::error error_of(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const shell::error& e) {
-    return e;
-  }
+base::error error_of(const std::function<void()>& operation) {
+  if (std::optional<base::error> raised = base::raised_by(operation)) return *raised;
   ADD_FAILURE() << "no error raised";
-  return {shell::error_kind::constraint_error, "none"};
+  return {base::error_kind::constraint_error, "none"};
 }
 
 // Whether `message` is "console.cpp:", a line number and then `rest`.
@@ -90,14 +88,14 @@ bool names_console_line(std::string_view message, std::string_view rest) {
 }
 
 void expect_device_error(const std::function<void()>& operation) {
-  const shell::error e = error_of(operation);
-  EXPECT_EQ(e.kind(), shell::error_kind::device_error);
+  const base::error e = error_of(operation);
+  EXPECT_EQ(e.kind(), base::error_kind::device_error);
   EXPECT_TRUE(names_console_line(e.message(), "")) << e.message();
 }
 
 void expect_explicit_raise(const std::function<void()>& operation) {
-  const shell::error e = error_of(operation);
-  EXPECT_EQ(e.kind(), shell::error_kind::constraint_error);
+  const base::error e = error_of(operation);
+  EXPECT_EQ(e.kind(), base::error_kind::constraint_error);
   EXPECT_TRUE(names_console_line(e.message(), " explicit raise")) << e.message();
 }
 

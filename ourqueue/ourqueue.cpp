@@ -4,8 +4,8 @@
 #include <new>
 #include <string_view>
 
-#include "shell/error.h"
-#include "shell/heap.h"
+#include "base/error.h"
+#include "base/heap.h"
 
 namespace ourqueue {
 namespace {
@@ -26,18 +26,18 @@ constexpr std::int32_t queue_removal_check = 54;
 constexpr std::int32_t first_check = 76;
 
 queue* new_node(std::int32_t value) {
-  return new (shell::heap_allocate(sizeof(queue))) queue{value, nullptr};
+  return new (base::heap_allocate(sizeof(queue))) queue{value, nullptr};
 }
 
 void delete_node(queue* node) noexcept {
   node->~queue();
-  shell::heap_release(node);
+  base::heap_release(node);
 }
 
 // Sets `current` to the head, checking that there is one.
 void start_walk(std::int32_t check_line) {
   current = head;
-  if (current == nullptr) shell::raise_check_failure(file_name, check_line, access_check);
+  if (current == nullptr) base::raise_check_failure(file_name, check_line, access_check);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ queue removesomething_queue(queue thequeue) {
 std::int32_t sizeofthing(queue /*thequeue*/) { return size; }
 
 std::int32_t firstthing(queue /*thequeue*/) {
-  if (head == nullptr) shell::raise_check_failure(file_name, first_check, access_check);
+  if (head == nullptr) base::raise_check_failure(file_name, first_check, access_check);
   return head->info;
 }
 

@@ -23,18 +23,18 @@ struct queue {
 };
 
 // Appends `value` at the tail and returns `thequeue`.
-// Throws shell::error(storage_error, "heap exhausted") when the heap cannot
+// Raises base::error(storage_error, "heap exhausted") when the heap cannot
 // supply a node; the queue is then unchanged.
 queue addsomething(std::int32_t value, queue thequeue);
 
 // Returns the value of the last element (the one added last), leaving the queue
 // as it is. Call it before removesomething_queue to learn what that removes.
-// REQUIRES: the queue is not empty. On an empty queue it throws the
+// REQUIRES: the queue is not empty. On an empty queue it raises the
 // check-failure error "ourqueue:43 access check failed".
 std::int32_t removesomething_value(queue thequeue);
 
 // Removes the last element (the one added last) and returns `thequeue`.
-// REQUIRES: the queue is not empty. On an empty queue it throws the
+// REQUIRES: the queue is not empty. On an empty queue it raises the
 // check-failure error "ourqueue:54 access check failed".
 queue removesomething_queue(queue thequeue);
 
@@ -42,7 +42,7 @@ queue removesomething_queue(queue thequeue);
 std::int32_t sizeofthing(queue thequeue);
 
 // Returns the value of the first element (the one added first).
-// REQUIRES: the queue is not empty. On an empty queue it throws the
+// REQUIRES: the queue is not empty. On an empty queue it raises the
 // check-failure error "ourqueue:76 access check failed".
 std::int32_t firstthing(queue thequeue);
 

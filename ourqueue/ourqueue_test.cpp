@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "shell/error.h"
+#include "base/error.h"
+#include "base/escape_test_helper.h"
 
 namespace ourqueue {
 namespace {
@@ -148,13 +150,10 @@ TEST_F(OurQueue, OperationsThatFollowTheHeadFailTheirCheckWhenEmpty) {
         add_all({1, 2});
         remove_all();
       }
-      try {
-        r.operation(handle);
-        ADD_FAILURE() << "no error raised";
-      } catch (const shell::error& e) {
-        EXPECT_EQ(e.kind(), shell::error_kind::constraint_error);
-        EXPECT_EQ(e.message(), r.message);
-      }
+      const std::optional<base::error> raised = base::raised_by([&] { r.operation(handle); });
+      ASSERT_TRUE(raised) << "no error raised";
+      EXPECT_EQ(raised->kind(), base::error_kind::constraint_error);
+      EXPECT_EQ(raised->message(), r.message);
       EXPECT_EQ(sizeofthing(handle), 0);
       add_all({6});
       EXPECT_EQ(firstthing(handle), 6);

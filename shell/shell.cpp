@@ -1,9 +1,11 @@
 #include "shell/shell.h"
 
+#include <cstdlib>
+
+#include "base/error.h"
+#include "base/fixed_text.h"
+#include "base/platform.h"
 #include "console/console.h"
-#include "shell/error.h"
-#include "shell/fixed_text.h"
-#include "shell/platform.h"
 
 namespace shell {
 namespace {
@@ -16,31 +18,28 @@ void finalise() {
   console::terminate_line();
 }
 
-// Finalises ahead of the report of `escaped` and returns the error to report:
-// `escaped`, or the one that escaped finalisation instead.
-error finalise_for_report(const error& escaped) noexcept {
-  try {
-    finalise();
-    return escaped;
-  } catch (const error& late) {
-    return late;
-  }
-}
-
-int report(const error& escaped) noexcept {
-  const error reported = finalise_for_report(escaped);
+void write_report(const base::error& escaped) noexcept {
   // A line end, "raised ", the kind, " : ", the message, a line end.
-  fixed_text<1 + 7 + kind_name_capacity + 3 + error::message_capacity + 1> text;
+  base::fixed_text<1 + 7 + base::kind_name_capacity + 3 + base::error::message_capacity + 1> text;
   text.append("\nraised ");
-  text.append(kind_name(reported.kind()));
-  if (!reported.message().empty()) {
+  text.append(base::kind_name(escaped.kind()));
+  if (!escaped.message().empty()) {
     text.append(" : ");
-    text.append(reported.message());
+    text.append(escaped.message());
   }
   text.append("\n");
   // Nothing is left to tell a failure to: the status says it.
-  static_cast<void>(platform::write_once(platform::standard_stream::error, text.view()));
-  return exit_error;
+  static_cast<void>(
+      base::platform::write_once(base::platform::standard_stream::error, text.view()));
+}
+
+// Where every raised error ends. An error raised by the finalisation here
+// comes back into this function, finds finalisation done, and is the one
+// reported; the first is dropped with the frames below it.
+[[noreturn]] void escape(const base::error& escaped) noexcept {
+  finalise();
+  write_report(escaped);
+  std::exit(exit_error);
 }
 
 }  // namespace
@@ -52,15 +51,12 @@ int report(const error& escaped) noexcept {
 // 4. The work, once.
 // 5. Finalisation: the console ends an open last line.
 int run(void (*work)()) noexcept {
-  platform::keep_refused_writes_reportable();
-  try {
-    console::start_up();
-    work();
-    finalise();
-    return exit_success;
-  } catch (const error& escaped) {
-    return report(escaped);
-  }
+  base::install_escape(escape);
+  base::platform::keep_refused_writes_reportable();
+  console::start_up();
+  work();
+  finalise();
+  return exit_success;
 }
 
 }  // namespace shell

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
 #include "console/console.h"
 #include "ourqueue/ourqueue.h"
-#include "shell/error.h"
 #include "shell/shell.h"
 
 namespace {
@@ -19,8 +19,7 @@ namespace {
 // From here on the system refuses every write to standard output.
 void make_stdout_full() {
   const int full = ::open("/dev/full", O_WRONLY);
-  if (full < 0 || ::dup2(full, 1) != 1)
-    shell::raise_at(shell::error_kind::device_error, "driver", 1);
+  if (full < 0 || ::dup2(full, 1) != 1) base::raise_at(base::error_kind::device_error, "driver", 1);
   ::close(full);
 }
 
@@ -45,11 +44,9 @@ constexpr procedure procedures[] = {
        console::put_line("abc");
        first_of_empty_queue();
      }},
-    {"empty-message", [] { throw shell::error(shell::error_kind::storage_error, ""); }},
+    {"empty-message", [] { base::raise_error(base::error(base::error_kind::storage_error, "")); }},
     {"full-message",
-     [] {
-       shell::raise_check_failure(std::string(shell::error::message_capacity, 'f'), 1, "cut");
-     }},
+     [] { base::raise_check_failure(std::string(base::error::message_capacity, 'f'), 1, "cut"); }},
     {"finalisation-refused",
      [] {
        console::put("abc");

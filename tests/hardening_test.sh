@@ -1,5 +1,6 @@
 # The hardening Debian gives its programs, read from the built files.
 # usage: hardening_test.sh program PROGRAM
+#        hardening_test.sh no_exception_runtime PROGRAM
 #        hardening_test.sh fortified FORTIFY_PROBE
 source "$(dirname "$0")/lib.sh"
 
@@ -26,6 +27,27 @@ case_program() {
   expect_in_headers '^ *GNU_STACK ' "$program does not say how its stack is mapped"
   ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$program has an executable stack"
   expect_in_headers ' UND __stack_chk_fail(@|$)' "$program has no stack protector"
+}
+
+# Built without exceptions and RTTI, the program links nothing of the C++
+# runtime's exception support (no unwinder, personality routine, exception
+# allocation or type information), and it needs the C library alone: every
+# symbol it takes from another file is glibc's, but for the weak hooks of the
+# C start files.
+case_no_exception_runtime() {
+  require_tool nm
+  require_tool readelf
+  local program=$1 headers found
+  found=$(nm "$program" | grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' |
+    grep -v ' w __cxa_finalize@GLIBC_') &&
+    fail "$program links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
+  headers=$(readelf -W --dynamic --dyn-syms "$program") || fail "$program is not an ELF file"
+  found=$(grep -F '(NEEDED)' <<<"$headers" | grep -v '\[libc\.so\.6\]') &&
+    fail "$program needs more than libc.so.6: $found"
+  found=$(awk '$7 == "UND" && $8 != "" { print $8 }' <<<"$headers" |
+    grep -Ev '@GLIBC_[0-9.]+$|^(__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$') &&
+    fail "$program takes symbols from outside the C library: $(echo $found)"
+  return 0
 }
 
 case_fortified() {

@@ -4,7 +4,7 @@ source "$(dirname "$0")/lib.sh"
 
 # Every C and C++ source file, as paths below the source folder.
 sources() {
-  (cd "$source" && find shell ourqueue console selftest bench tests \
+  (cd "$source" && find base ourqueue console selftest shell bench tests \
     -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
 }
 
@@ -29,6 +29,27 @@ case_cppcheck() {
   cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
     --library=googletest --library=posix --std=c++20 --suppress=missingIncludeSystem \
     --error-exitcode=1 -q -j "$(nproc)" || fail "cppcheck found faults"
+}
+
+# The folders are floors, and no file includes one from a floor above its own:
+# base at the bottom, then ourqueue and console (which know nothing of each
+# other), then selftest, then shell on top.
+case_layers() {
+  local -A may_include=(
+    [base]="base"
+    [ourqueue]="base ourqueue"
+    [console]="base console"
+    [selftest]="base ourqueue console selftest"
+    [shell]="base ourqueue console selftest shell"
+  )
+  local folder place included faults=()
+  for folder in "${!may_include[@]}"; do
+    while read -r place included; do
+      [[ " ${may_include[$folder]} " == *" ${included%%/*} "* ]] || faults+=("$place includes $included")
+    done < <(cd "$source" && grep -Hn -o '^#include "[^"]*"' "$folder"/* |
+      sed -E 's/^([^:]*:[0-9]+):#include "(.*)"$/\1 \2/')
+  done
+  [ ${#faults[@]} -eq 0 ] || fail "includes from a higher floor: ${faults[*]}"
 }
 
 # Every file compiled for the project carries the project's warnings, as

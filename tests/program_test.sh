@@ -108,9 +108,8 @@ case_write_refused_anywhere() {
 }
 
 # The heap refusing the k-th list node, and then everything else: the error is
-# raised and reported with nothing left on the heap. The refusal log shows that
-# the node was refused and that the error's own memory was asked for after it
-# and refused too, so the report did not lean on the heap.
+# raised and reported with nothing from the heap. The refusal log holds the
+# node alone: nothing asked the heap for anything after it.
 case_heap_refused() {
   local library=$1 k refusals=$work/refusals
   local before_filling before_adding
@@ -122,21 +121,24 @@ case_heap_refused() {
     expect_status 1
     if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
     expect_stderr $'\nraised STORAGE_ERROR : heap exhausted\n'
-    [ "$(head -n 1 "$refusals")" == "$node_size" ] || fail "node $k: the first refusal was not the node"
-    [ "$(wc -l <"$refusals")" -ge 2 ] || fail "node $k: nothing asked the exhausted heap for the error"
+    [ "$(cat "$refusals")" == "$node_size" ] ||
+      fail "node $k: the heap was asked for more than the refused node: $(echo $(cat "$refusals"))"
   done
   # The script takes 23 nodes: refusing a 24th changes nothing.
   capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
   expect_transcript
 }
 
+# The heap serves the list nodes and nothing else: 23 of them, every one given
+# back, and no block lost.
 case_no_memory_lost() {
   require_tool valgrind
-  # The C++ runtime's emergency exception pool stays reachable to the end, by
-  # design; any block the program loses counts as an error.
-  capture valgrind -q --leak-check=full --show-leak-kinds=definite,indirect,possible \
-    --errors-for-leak-kinds=definite,indirect,possible --error-exitcode=99 "$program"
+  local log=$work/valgrind
+  capture valgrind --log-file="$log" --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=all --error-exitcode=99 "$program"
   expect_transcript
+  grep -q '^==[0-9]*==   total heap usage: 23 allocs, 23 frees, ' "$log" ||
+    fail "the heap was not asked for exactly the 23 nodes: $(grep 'total heap usage' "$log")"
 }
 
 case=$1

@@ -57,7 +57,13 @@ case_build() {
   for characteristic in "${placement[@]}"; do
     grep -q "^[[:space:]]*$characteristic\$" <<<"$headers" || fail "$exe is not $characteristic"
   done
-  "$triple-nm" "$exe" | grep -q ' T _*__stack_chk_fail$' || fail "$exe has no stack protector"
+  local symbols found
+  symbols=$("$triple-nm" "$exe") || fail "cannot read the symbols of $exe"
+  grep -q ' T _*__stack_chk_fail$' <<<"$symbols" || fail "$exe has no stack protector"
+  # Built without exceptions, it links nothing of the C++ runtime's exception support.
+  found=$(grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' <<<"$symbols") &&
+    fail "$exe links the exception runtime: $(echo $found)"
+  return 0
 }
 
 # Makes the test suite's own wine prefix, so that no run of the program is a

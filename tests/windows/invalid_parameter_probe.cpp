@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/platform.h"
+#include "base/platform.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
-  namespace platform = shell::platform;
+  namespace platform = base::platform;
   const _invalid_parameter_handler default_handler = _get_invalid_parameter_handler();
   platform::keep_refused_writes_reportable();
   const _invalid_parameter_handler installed = _get_invalid_parameter_handler();

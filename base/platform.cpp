@@ -1,4 +1,4 @@
-#include "shell/platform.h"
+#include "base/platform.h"
 
 #include <cstdio>
 
@@ -14,7 +14,7 @@
 #include <csignal>
 #endif
 
-namespace shell::platform {
+namespace base::platform {
 namespace {
 
 int descriptor(standard_stream stream) noexcept {
@@ -58,4 +58,4 @@ bool write_once(standard_stream stream, std::string_view bytes) noexcept {
 #endif
 }
 
-}  // namespace shell::platform
+}  // namespace base::platform

@@ -1,4 +1,4 @@
-#include "shell/heap.h"
+#include "base/heap.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace shell {
+namespace base {
 namespace {
 
 // Under AddressSanitizer, touching a byte the block does not have fails the test.
@@ -30,4 +30,4 @@ TEST(HeapAllocate, GivesDistinctBlocks) {
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace base

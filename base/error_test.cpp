@@ -1,13 +1,18 @@
-#include "shell/error.h"
+#include "base/error.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace shell {
+#include "base/escape_test_helper.h"
+
+namespace base {
 namespace {
 
 TEST(ErrorKind, NamesAreTheReportedOnes) {
@@ -54,14 +59,10 @@ TEST(Error, CopiesKeepTheirOwnText) {
 
 std::string message_of_check_failure(std::string_view file, std::int32_t line,
                                      std::string_view check) {
-  try {
-    raise_check_failure(file, line, check);
-  } catch (const error& e) {
-    EXPECT_EQ(e.kind(), error_kind::constraint_error);
-    return std::string(e.message());
-  }
-  ADD_FAILURE() << "raise_check_failure returned";
-  return {};
+  const std::optional<error> raised = raised_by([&] { raise_check_failure(file, line, check); });
+  if (!raised) return "(nothing raised)";
+  EXPECT_EQ(raised->kind(), error_kind::constraint_error);
+  return std::string(raised->message());
 }
 
 TEST(RaiseCheckFailure, BuildsTheMessageAndStopsAtTheCapacity) {
@@ -102,15 +103,40 @@ TEST(RaiseCheckFailure, BuildsTheMessageAndStopsAtTheCapacity) {
 }
 
 TEST(RaiseAt, NamesTheFileAndLine) {
-  try {
-    raise_at(error_kind::device_error, "console.cpp", 42);
-  } catch (const error& e) {
-    EXPECT_EQ(e.kind(), error_kind::device_error);
-    EXPECT_EQ(e.message(), "console.cpp:42");
-    return;
+  const std::optional<error> raised =
+      raised_by([] { raise_at(error_kind::device_error, "console.cpp", 42); });
+  ASSERT_TRUE(raised);
+  EXPECT_EQ(raised->kind(), error_kind::device_error);
+  EXPECT_EQ(raised->message(), "console.cpp:42");
+}
+
+TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
+  constexpr escape_function mine = [](const error&) noexcept { std::abort(); };
+  const escape_function before = install_escape(mine);
+  EXPECT_EQ(install_escape(before), mine);
+}
+
+// An error that no escape takes away cannot be reported, and the code after
+// the raise must not run: the process aborts.
+TEST(RaiseErrorDeathTest, AbortsWhenNoEscapeTakesTheError) {
+  struct row {
+    const char* name;
+    escape_function escape;
+  };
+  constexpr row rows[] = {
+      {"no escape installed", nullptr},
+      {"an escape that returns", [](const error&) noexcept {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EXIT(
+        {
+          install_escape(r.escape);
+          raise_error(error(error_kind::storage_error, "lost"));
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
   }
-  ADD_FAILURE() << "raise_at returned";
 }
 
 }  // namespace
-}  // namespace shell
+}  // namespace base

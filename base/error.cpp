@@ -1,13 +1,16 @@
-#include "shell/error.h"
+#include "base/error.h"
 
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 
-namespace shell {
+namespace base {
 namespace {
 
 using message_text = fixed_text<error::message_capacity>;
+
+escape_function installed_escape = nullptr;
 
 // The file name, then ":" and the line when the line is above 0 and fits whole.
 message_text place(std::string_view file, std::int32_t line) noexcept {
@@ -37,17 +40,29 @@ std::string_view kind_name(error_kind kind) noexcept {
   return "UNKNOWN_ERROR";  // not reached: the switch names every kind
 }
 
-void raise_at(error_kind kind, std::string_view file, std::int32_t line) {
-  throw error(kind, place(file, line).view());
+escape_function install_escape(escape_function escape) noexcept {
+  const escape_function replaced = installed_escape;
+  installed_escape = escape;
+  return replaced;
 }
 
-void raise_check_failure(std::string_view file, std::int32_t line, std::string_view check) {
+void raise_error(const error& raised) noexcept {
+  if (installed_escape != nullptr) installed_escape(raised);
+  std::abort();
+}
+
+void raise_at(error_kind kind, std::string_view file, std::int32_t line) noexcept {
+  raise_error(error(kind, place(file, line).view()));
+}
+
+void raise_check_failure(std::string_view file, std::int32_t line,
+                         std::string_view check) noexcept {
   message_text message = place(file, line);
   if (message.room() > 1) {
     message.append(" ");
     message.append(check);
   }
-  throw error(error_kind::constraint_error, message.view());
+  raise_error(error(error_kind::constraint_error, message.view()));
 }
 
-}  // namespace shell
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace shell::platform {
+namespace base::platform {
 
 enum class standard_stream { output, error };
 
@@ -26,4 +26,4 @@ void unbuffer_standard_streams() noexcept;
 // An empty `bytes` makes no call and returns true.
 bool write_once(standard_stream stream, std::string_view bytes) noexcept;
 
-}  // namespace shell::platform
+}  // namespace base::platform

@@ -6,14 +6,14 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace base {
 
 // Returns a fresh block of at least `size` bytes, and of at least 1 byte when
 // `size` is 0, aligned for any object of that size.
-// Throws error(storage_error, "heap exhausted") when the heap returns no block.
-void* heap_allocate(std::uint32_t size);
+// Raises error(storage_error, "heap exhausted") when the heap returns no block.
+void* heap_allocate(std::uint32_t size) noexcept;
 
 // Gives back a block that heap_allocate returned; null is ignored.
 void heap_release(void* block) noexcept;
 
-}  // namespace shell
+}  // namespace base

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace shell {
+namespace base {
 
 template <std::size_t Capacity>
 class fixed_text {
@@ -36,8 +36,10 @@ class fixed_text {
   [[nodiscard]] constexpr std::string_view view() const noexcept { return {chars_.data(), size_}; }
 
  private:
-  std::array<char, Capacity> chars_{};
+  // Only the first size_ characters are ever read, so the rest is left as it
+  // is: a text built on every output operation costs no clearing.
+  std::array<char, Capacity> chars_;
   std::size_t size_ = 0;
 };
 
-}  // namespace shell
+}  // namespace base
