@@ -15,6 +15,19 @@ class fixed_text {
  public:
   static constexpr std::size_t capacity = Capacity;
 
+  fixed_text() noexcept = default;
+
+  // A copy takes only the characters the text holds: the rest of its room has
+  // never been written (see chars_).
+  fixed_text(const fixed_text& other) noexcept { append(other.view()); }
+  fixed_text& operator=(const fixed_text& other) noexcept {
+    if (this != &other) {
+      size_ = 0;
+      append(other.view());
+    }
+    return *this;
+  }
+
   // Appends as much of `piece` as there is room for; the rest is dropped.
   // The copies go through the C library's functions, which an optimised build
   // checks against the size of the text they write into.
