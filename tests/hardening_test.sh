@@ -38,8 +38,7 @@ case_no_exception_runtime() {
   require_tool nm
   require_tool readelf
   local program=$1 headers found
-  found=$(nm "$program" | grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' |
-    grep -v ' w __cxa_finalize@GLIBC_') &&
+  found=$(nm "$program" | exception_runtime_symbols) &&
     fail "$program links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
   headers=$(readelf -W --dynamic --dyn-syms "$program") || fail "$program is not an ELF file"
   found=$(grep -F '(NEEDED)' <<<"$headers" | grep -v '\[libc\.so\.6\]') &&

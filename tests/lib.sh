@@ -96,6 +96,15 @@ expect_device_error_report() {
   [[ "$text" =~ $pattern ]] || fail "stderr is '$text', expected a device error report"
 }
 
+# Reads `nm` output on standard input and prints the lines that name a part of
+# the C++ runtime's exception support: the unwinder, the ABI's exception and
+# personality routines, type information. Any number of leading underscores,
+# as each target's symbols carry them. glibc's weak __cxa_finalize, which the C
+# start files refer to, is the C library's and not among them.
+exception_runtime_symbols() {
+  grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' | grep -v ' w __cxa_finalize@GLIBC_'
+}
+
 run_case() {
   [ $# -ge 1 ] && declare -F "case_$1" >/dev/null || fail "no such case: ${1-}"
   local name=$1

@@ -61,7 +61,7 @@ case_build() {
   symbols=$("$triple-nm" "$exe") || fail "cannot read the symbols of $exe"
   grep -q ' T _*__stack_chk_fail$' <<<"$symbols" || fail "$exe has no stack protector"
   # Built without exceptions, it links nothing of the C++ runtime's exception support.
-  found=$(grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' <<<"$symbols") &&
+  found=$(exception_runtime_symbols <<<"$symbols") &&
     fail "$exe links the exception runtime: $(echo $found)"
   return 0
 }
