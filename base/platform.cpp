@@ -36,7 +36,10 @@ void keep_refused_writes_reportable() noexcept {
 #ifdef _WIN32
   _set_invalid_parameter_handler(return_from_invalid_parameter);
 #else
+  // A pipe whose reader is gone, and a file at the size limit of the process,
+  // would each end it with a signal; ignored, the write fails (EPIPE, EFBIG).
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

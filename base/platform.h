@@ -11,7 +11,8 @@ enum class standard_stream { output, error };
 
 // Makes a write that the system refuses come back as a failed call instead of
 // ending the process before any report could be written: on POSIX a write to a
-// pipe whose reader is gone would raise SIGPIPE; on Windows the C runtime would
+// pipe whose reader is gone would raise SIGPIPE, and one past the file-size
+// limit of the process would raise SIGXFSZ; on Windows the C runtime would
 // end the process from its invalid-parameter handler on a write to a standard
 // stream that is not open.
 void keep_refused_writes_reportable() noexcept;

@@ -73,6 +73,24 @@ case_reader_gone() {
   expect_device_error_report
 }
 
+# Standard output appended to a file that the process may not grow past 1024
+# bytes (`ulimit -f 1`): one already at that size, and one that reaches it two
+# bytes into the first answer, whose line is left open. Either way the run ends
+# in the report and status 1, and the file keeps exactly what fitted.
+case_file_size_limit() {
+  local expected fill dots
+  read_whole expected "$transcript"
+  for fill in 1024 934; do
+    printf -v dots '%*s' "$fill" ''
+    dots=${dots// /.}
+    printf '%s' "$dots" >"$out"
+    run_status bash -c 'ulimit -f 1 && exec "$@"' limited "$program" >>"$out" 2>"$err"
+    expect_status 1
+    expect_device_error_report
+    expect_stdout "$dots${expected:0:$((1024 - fill))}"
+  done
+}
+
 case_report_unwritable() {
   run_status "$program" >/dev/full 2>&-
   expect_status 1
