@@ -12,6 +12,9 @@
  *       the K-th write to descriptor 1 fails with ENOSPC, as on a full device.
  *   FAULT_WRITES_STAY_REFUSED=1
  *       with FAULT_REFUSE_WRITE, every later write to descriptor 1 fails too.
+ *   FAULT_SHORT_WRITE=K
+ *       the K-th write to descriptor 1 takes one byte fewer than it is given
+ *       (nothing of a single byte), as a device that fills up in its middle.
  *
  * Counting starts at 1; an unset or 0 count injects nothing.
  */
@@ -89,18 +92,22 @@ void* realloc(void* ptr, size_t size) {
 ssize_t write(int fd, const void* buf, size_t n) {
   static unsigned long refused_write;
   static int stay_refused;
+  static unsigned long short_write;
   static int read_settings = 0;
   if (!read_settings) {
     read_settings = 1;
     refused_write = setting("FAULT_REFUSE_WRITE");
     stay_refused = setting("FAULT_WRITES_STAY_REFUSED") != 0;
+    short_write = setting("FAULT_SHORT_WRITE");
   }
-  if (fd == 1 && refused_write != 0) {
+  if (fd == 1) {
     static unsigned long writes;
     ++writes;
-    if (writes == refused_write || (stay_refused && writes > refused_write)) {
+    if (refused_write != 0 &&
+        (writes == refused_write || (stay_refused && writes > refused_write))) {
       return errno = ENOSPC, -1;
     }
+    if (writes == short_write && n > 0) return syscall(SYS_write, fd, buf, n - 1);
   }
   return syscall(SYS_write, fd, buf, n);
 }

@@ -98,31 +98,39 @@ case_report_unwritable() {
   expect_status 1
 }
 
-# Refusing the k-th write for every k: the run keeps all that the writes before
-# it carried (a prefix of the transcript, longer for every later k), ends the
-# open line, writes one report and ends with status 1. A device that refuses
-# everything from the k-th write on gets exactly that prefix, its line left open.
+# A fault at the k-th write, for every k. The run keeps what the writes before
+# it carried (the transcript up to there), ends the line they left open, writes
+# one report and ends with status 1: when the device refuses the write; when it
+# refuses every write from then on (the open line stays open); and when it takes
+# all but the last byte of the write, which the run treats as refused.
 case_write_refused_anywhere() {
-  local library=$1 expected whole previous=-1 k
+  local library=$1 expected before=0 k length prefix eol
   read_whole expected "$transcript"
   for k in $(seq 1 70); do
-    capture env LD_PRELOAD="$library" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1 "$program"
-    expect_status 1
-    expect_device_error_report
-    local prefix
-    read_whole prefix "$out"
-    [ "${expected:0:${#prefix}}" == "$prefix" ] || fail "write $k: stdout is not a prefix of the transcript"
-    [ "${#prefix}" -gt "$previous" ] || fail "write $k: stdout holds no more than before write $((k - 1))"
-    previous=${#prefix}
+    length=${write_lengths[k - 1]}
+    prefix=${expected:0:before}
+    eol=$'\n'
+    [ -n "$prefix" ] && [ "${prefix: -1}" != $'\n' ] || eol=""
 
-    capture env LD_PRELOAD="$library" FAULT_REFUSE_WRITE="$k" "$program"
-    expect_status 1
-    expect_device_error_report
-    whole=$prefix
-    [ -z "$prefix" ] || [ "${prefix: -1}" == $'\n' ] || whole+=$'\n'
-    expect_stdout "$whole"
+    fault_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
+    fault_at "$prefix$eol" FAULT_REFUSE_WRITE="$k"
+    fault_at "$prefix${expected:before:length - 1}$eol" FAULT_SHORT_WRITE="$k"
+    before=$((before + length))
   done
-  [ "$previous" -lt "${#expected}" ] || fail "the last write carried nothing"
+  [ "$before" -eq "${#expected}" ] || fail "the 70 writes carry $before bytes, not the transcript"
+}
+
+# Runs the program with the fault injector set as the arguments after the first
+# say; the run must end with $1 on standard output, the device-error report and
+# status 1.
+fault_at() {
+  local stdout=$1 text
+  shift
+  capture env LD_PRELOAD="$library" "$@" "$program"
+  [ "$status" -eq 1 ] || fail "$*: exit status $status, expected 1"
+  read_whole text "$out"
+  [ "$text" == "$stdout" ] || fail "$*: stdout is '$text', expected '$stdout'"
+  expect_device_error_report
 }
 
 # The heap refusing the k-th list node, and then everything else: the error is
