@@ -9,7 +9,8 @@
 namespace base {
 namespace {
 
-// Under AddressSanitizer, touching a byte the block does not have fails the test.
+// Touching a byte the block does not have fails the test under valgrind
+// (memcheck.heap) and, for blocks of one byte or more, AddressSanitizer.
 TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
   for (const std::uint32_t size : {0U, 1U, 16U, 4096U}) {
     SCOPED_TRACE(size);

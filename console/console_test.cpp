@@ -2,10 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -18,11 +22,47 @@
 namespace console {
 namespace {
 
+// Shows `bytes` as a string literal would, so that line ends can be seen.
+std::string literal(std::string_view bytes) {
+  std::string text = "\"";
+  for (const char c : bytes) {
+    if (c == '\n') {
+      text += "\\n";
+    } else if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (c >= ' ' && c <= '~') {
+      text += c;
+    } else {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X",
+                    static_cast<unsigned>(static_cast<unsigned char>(c)));
+      text += code;
+    }
+  }
+  return text + "\"";
+}
+
+// An error no test expected ends the test program, after it has been shown.
+[[noreturn]] void unexpected_error(const base::error& e) noexcept {
+  ADD_FAILURE() << "unexpected error " << base::kind_name(e.kind()) << " : " << e.message();
+  std::abort();
+}
+
 // Standard output goes to a temporary file for the length of each test; the
 // test can make the device refuse writes by putting /dev/full or nothing there.
+// Output that runs away is refused once the file holds 16 MiB, far more than
+// any test writes, and so ends in an unexpected error instead of a full disk.
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
+    previous_escape_ = base::install_escape(unexpected_error);
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
+    rlimit limit = saved_limit_;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{16} << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+
     std::fflush(stdout);
     saved_ = ::dup(1);
     std::FILE* file = std::tmpfile();
@@ -37,6 +77,8 @@ class Console : public ::testing::Test {
     ::dup2(saved_, 1);
     ::close(saved_);
     ::close(capture_);
+    ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    base::install_escape(previous_escape_);
   }
 
   void accept_writes() const { ASSERT_EQ(::dup2(capture_, 1), 1); }
@@ -65,7 +107,26 @@ class Console : public ::testing::Test {
     return bytes;
   }
 
+  // Whether everything written since the last take is `expected`. When not, the
+  // message gives both lengths and the bytes around the first difference: the
+  // whole of a long output would hide it.
+  [[nodiscard]] ::testing::AssertionResult output_is(std::string_view expected) const {
+    const std::string output = take_output();
+    if (output == expected) return ::testing::AssertionSuccess();
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(output.begin(), output.end(), expected.begin(), expected.end()).first -
+        output.begin());
+    const std::size_t from = at > 24 ? at - 24 : 0;
+    const auto around = [&](std::string_view bytes) { return literal(bytes.substr(from, 48)); };
+    return ::testing::AssertionFailure()
+           << "output of " << output.size() << " bytes, expected " << expected.size()
+           << "; they differ from byte " << at << " on:\n  output   " << around(output)
+           << "\n  expected " << around(expected);
+  }
+
  private:
+  base::escape_function previous_escape_ = nullptr;
+  rlimit saved_limit_{};
   int saved_ = -1;
   int capture_ = -1;
 };
@@ -114,7 +175,7 @@ TEST_F(Console, IntegersMatchPrintfInEveryWidth) {
       expected.append(image, static_cast<std::size_t>(length));
       put(value, static_cast<field_width>(width), default_base);
     }
-    EXPECT_EQ(take_output(), expected);
+    EXPECT_TRUE(output_is(expected));
   }
 }
 
@@ -143,7 +204,7 @@ TEST_F(Console, IntegerFieldIsAMinimum) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.image);
     put(r.value, r.width, r.base);
-    EXPECT_EQ(take_output(), r.image);
+    EXPECT_TRUE(output_is(r.image));
   }
 }
 
@@ -152,7 +213,7 @@ TEST_F(Console, IntegerInAnUnknownBaseIsAnExplicitRaise) {
        {number_base{0}, number_base{1}, number_base{17}, number_base{255}}) {
     SCOPED_TRACE(static_cast<int>(base));
     expect_explicit_raise([base] { put(10, 0, base); });
-    EXPECT_EQ(take_output(), "");
+    EXPECT_TRUE(output_is(""));
   }
 }
 
@@ -172,16 +233,20 @@ TEST_F(Console, BooleansAreWordsLeftAlignedInTheirField) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.image);
     bool_io::put(r.value, r.width, r.set);
-    EXPECT_EQ(take_output(), r.image);
+    EXPECT_TRUE(output_is(r.image));
   }
   bool_io::put(true, 255, upper_case);
-  EXPECT_EQ(take_output(), "TRUE" + std::string(251, ' '));
+  EXPECT_TRUE(output_is("TRUE" + std::string(251, ' ')));
 }
 
 // What a run leaves on standard output once the end-of-run step has looked at
-// the column.
+// the column; a second end-of-run step finds the line ended and adds nothing.
 TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
   const std::string long_text(300, 'x');
+  // Texts about as long as the room one write of a line is built in.
+  const std::string text_255(255, 'a');
+  const std::string text_256(256, 'b');
+  const std::string text_257(257, 'c');
   struct row {
     const char* name;
     std::function<void()> operations;
@@ -223,13 +288,23 @@ TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
          put_line(long_text);
        },
        long_text + long_text + "\n"},
+      {"line of 255 characters", [&] { put_line(text_255); }, text_255 + "\n"},
+      {"line of 256 characters", [&] { put_line(text_256); }, text_256 + "\n"},
+      {"line of 257 characters", [&] { put_line(text_257); }, text_257 + "\n"},
+      {"text, then start-up, which starts at column 1",
+       [] {
+         put("abc");
+         start_up();
+       },
+       "abc"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     start_up();
     r.operations();
     terminate_line();
-    EXPECT_EQ(take_output(), r.expected);
+    terminate_line();
+    EXPECT_TRUE(output_is(r.expected));
   }
 }
 
@@ -240,7 +315,7 @@ TEST_F(Console, NewLineBelowOneWritesNothingAndRaises) {
     expect_explicit_raise([count] { new_line(count); });
   }
   terminate_line();
-  EXPECT_EQ(take_output(), "ab\n");
+  EXPECT_TRUE(output_is("ab\n"));
 }
 
 TEST_F(Console, EveryRefusedWriteIsADeviceError) {
@@ -270,7 +345,7 @@ TEST_F(Console, EveryRefusedWriteIsADeviceError) {
       accept_writes();
     }
   }
-  EXPECT_EQ(take_output(), "open");
+  EXPECT_TRUE(output_is("open"));
 }
 
 TEST_F(Console, RefusedWritesLeaveTheColumnWhereItWas) {
@@ -282,7 +357,7 @@ TEST_F(Console, RefusedWritesLeaveTheColumnWhereItWas) {
   put("");  // writes nothing, so nothing is refused
   accept_writes();
   terminate_line();
-  EXPECT_EQ(take_output(), "abc\n");
+  EXPECT_TRUE(output_is("abc\n"));
 
   start_up();
   put_line("a");
@@ -290,7 +365,7 @@ TEST_F(Console, RefusedWritesLeaveTheColumnWhereItWas) {
   expect_device_error([] { put("x"); });
   accept_writes();
   terminate_line();
-  EXPECT_EQ(take_output(), "a\n");
+  EXPECT_TRUE(output_is("a\n"));
 }
 
 }  // namespace
