@@ -1,9 +1,12 @@
 # The Windows builds: both presets built with the mingw-w64 cross compilers and
-# inspected, and the 64-bit program run under wine64. The transcript expected
-# on Windows is the Linux one with every LF written as CR LF by text mode.
+# inspected, and both programs run under wine64: the 64-bit one directly, the
+# 32-bit one through Debian's 32-bit wine, whose i386 code qemu's user-mode
+# emulation runs (the kernel hands it every 32-bit ELF program through
+# binfmt_misc). The transcript expected on Windows is the Linux one with every
+# LF written as CR LF by text mode.
 # usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
 #        windows_test.sh wine_prefix PREFIX
-#        windows_test.sh CASE PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_BROKEN_PIPE]
+#        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_BROKEN_PIPE]
 source "$(dirname "$0")/lib.sh"
 
 export WINEDEBUG=-all
@@ -66,11 +69,38 @@ case_build() {
   return 0
 }
 
+# Skips the case unless the 32-bit wine is installed and the kernel hands i386
+# programs to qemu. scripts/setup sets both up.
+require_emulation() {
+  installed_package wine32:i386 || skip "wine32:i386 is not installed (scripts/setup installs it)"
+  local entry
+  for entry in /proc/sys/fs/binfmt_misc/*; do
+    [ -f "$entry" ] && grep -qx enabled "$entry" && grep -q '^interpreter .*i386' "$entry" && return 0
+  done
+  skip "no enabled binfmt_misc entry hands i386 programs to qemu (scripts/setup makes one)"
+}
+
+installed_package() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+# Where the 32-bit wine finds its system DLLs in a prefix. A prefix made while
+# i386 programs could not run has none, and every 32-bit program fails in it.
+wow64_kernel32() { echo "$1/drive_c/windows/syswow64/kernel32.dll"; }
+
 # Makes the test suite's own wine prefix, so that no run of the program is a
-# first start (which takes seconds and talks on standard error).
+# first start (which takes seconds and talks on standard error). One made
+# before the emulation was set up is made again, so that it has the 32-bit
+# system as well.
 case_wine_prefix() {
   local prefix=$1
   find_wine
+  if [ -f "$prefix/system.reg" ] && [ ! -f "$(wow64_kernel32 "$prefix")" ] &&
+    (QUEUE_SELFTEST_NO_SKIPS=0 require_emulation >/dev/null); then
+    echo "remaking $prefix, made before i386 programs could run"
+    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    rm -rf "$prefix"
+  fi
   WINEPREFIX=$prefix "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
     { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
   WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -w
@@ -114,17 +144,36 @@ case_invalid_parameter() {
   expect_status 0
 }
 
+# The 32-bit program runs under the emulation, not beside it: with qemu asked
+# to trace the system calls of what it runs (QEMU_STRACE), the trace holds the
+# program's first line going out, 46 characters and CR LF in one write, and
+# the transcript arrives whole. Where the emulation fails, wine says
+# "Application could not be started" on standard output instead.
+case_emulation() {
+  local expected
+  read_whole expected "$transcript"
+  capture env QEMU_STRACE=1 "${run_windows[@]}" "$program"
+  grep -q 'could not be started' "$out" && fail "wine could not start the program: $(head -c 300 "$out")"
+  expect_status 0
+  expect_stdout "${expected//$'\n'/$crlf}"
+  grep -Eq '^[0-9]+ write\([0-9]+,0x[0-9a-f]+,47\) = 47$' "$err" ||
+    fail "qemu traced no write of the first line: $(grep -c . "$err") lines of trace"
+}
+
 case=$1
 shift
 case $case in
   build | wine_prefix) ;;
   *)
-    prefix=$1 build=$2 transcript=$3
-    shift 3
+    arch=$1 prefix=$2 build=$3 transcript=$4
+    shift 4
     find_wine
+    [ "$arch" != x86 ] || require_emulation
     program=$build/queue-selftest.exe
     [ -f "$program" ] || skip "$program was not built (see the build test)"
     [ -f "$prefix/system.reg" ] || skip "the wine prefix $prefix was not made (see its test)"
+    [ "$arch" != x86 ] || [ -f "$(wow64_kernel32 "$prefix")" ] ||
+      fail "the wine prefix $prefix has no 32-bit system (made before the emulation was set up?)"
     run_windows=(env WINEPREFIX="$prefix" "$wine")
     ;;
 esac
