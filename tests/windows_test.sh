@@ -98,7 +98,7 @@ case_wine_prefix() {
   if [ -f "$prefix/system.reg" ] && [ ! -f "$(wow64_kernel32 "$prefix")" ] &&
     (QUEUE_SELFTEST_NO_SKIPS=0 require_emulation >/dev/null); then
     echo "remaking $prefix, made before i386 programs could run"
-    "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+    WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
     rm -rf "$prefix"
   fi
   WINEPREFIX=$prefix "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
