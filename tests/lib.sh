@@ -10,8 +10,12 @@ out=$work/stdout
 err=$work/stderr
 status=0
 
+# What a case is doing when it checks, set by cases that check the same things
+# in many runs; every failure names it.
+context=
+
 fail() {
-  echo "FAIL: $*" >&2
+  echo "FAIL: ${context:+$context: }$*" >&2
   exit 1
 }
 

@@ -124,13 +124,14 @@ case_write_refused_anywhere() {
 # say; the run must end with $1 on standard output, the device-error report and
 # status 1.
 fault_at() {
-  local stdout=$1 text
+  local stdout=$1
   shift
+  context="$*"
   capture env LD_PRELOAD="$library" "$@" "$program"
-  [ "$status" -eq 1 ] || fail "$*: exit status $status, expected 1"
-  read_whole text "$out"
-  [ "$text" == "$stdout" ] || fail "$*: stdout is '$text', expected '$stdout'"
+  expect_status 1
+  expect_stdout "$stdout"
   expect_device_error_report
+  context=
 }
 
 # The heap refusing the k-th list node, and then everything else: the error is
