@@ -111,9 +111,11 @@ TEST(RaiseAt, NamesTheFileAndLine) {
 }
 
 TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
-  constexpr escape_function mine = [](const error&) noexcept { std::abort(); };
-  const escape_function before = install_escape(mine);
-  EXPECT_EQ(install_escape(before), mine);
+  constexpr escape_function first = [](const error&) noexcept { std::abort(); };
+  constexpr escape_function second = [](const error&) noexcept { std::exit(3); };
+  const escape_function before = install_escape(first);
+  EXPECT_EQ(install_escape(second), first);
+  EXPECT_EQ(install_escape(before), second);
 }
 
 // An error that no escape takes away cannot be reported, and the code after

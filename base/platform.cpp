@@ -5,12 +5,14 @@
 #ifdef _WIN32
 #include <io.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #else
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -20,6 +22,24 @@ namespace {
 int descriptor(standard_stream stream) noexcept {
   return stream == standard_stream::output ? 1 : 2;
 }
+
+// One system write of the start of `bytes` (not empty): how many bytes the
+// system took, or a negative count when it refused the write.
+#ifdef _WIN32
+long long write_some(int fd, std::string_view bytes) noexcept {
+  // _write counts what it took of our bytes, before text mode adds a CR to each LF.
+  const std::size_t piece = std::min<std::size_t>(bytes.size(), INT_MAX);
+  return _write(fd, bytes.data(), static_cast<unsigned>(piece));
+}
+#else
+long long write_some(int fd, std::string_view bytes) noexcept {
+  ssize_t taken = 0;
+  do {
+    taken = ::write(fd, bytes.data(), bytes.size());
+  } while (taken < 0 && errno == EINTR);  // interrupted before it took anything
+  return taken;
+}
+#endif
 
 #ifdef _WIN32
 // The C runtime hands a call with a descriptor that is not open (standard
@@ -48,17 +68,14 @@ void unbuffer_standard_streams() noexcept {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
-bool write_once(standard_stream stream, std::string_view bytes) noexcept {
-  if (bytes.empty()) return true;
-#ifdef _WIN32
-  // _write counts what it took of our bytes, before text mode adds a CR to each LF.
-  if (bytes.size() > INT_MAX) return false;
-  const int taken = _write(descriptor(stream), bytes.data(), static_cast<unsigned>(bytes.size()));
-  return taken == static_cast<int>(bytes.size());
-#else
-  const ssize_t taken = ::write(descriptor(stream), bytes.data(), bytes.size());
-  return taken == static_cast<ssize_t>(bytes.size());
-#endif
+std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const long long now = write_some(descriptor(stream), bytes.substr(taken));
+    if (now <= 0) break;  // a failure, or nothing taken of the rest: refused
+    taken += static_cast<std::size_t>(now);
+  }
+  return taken;
 }
 
 }  // namespace base::platform

@@ -3,6 +3,7 @@
 // standard streams. Everything else goes through the standard libraries.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace base::platform {
@@ -21,10 +22,14 @@ void keep_refused_writes_reportable() noexcept;
 // leaving both in the mode the platform opened them in (text mode on Windows).
 void unbuffer_standard_streams() noexcept;
 
-// Hands `bytes` to `stream` in one system write call, so they have reached the
-// operating system when it returns. Returns true when the system took every
-// byte; false when it refused the write or took fewer bytes than it was given.
-// An empty `bytes` makes no call and returns true.
-bool write_once(standard_stream stream, std::string_view bytes) noexcept;
+// Hands `bytes` to `stream` and returns how many of them the system took: all
+// of them, so that they have reached the operating system, unless it refused
+// the write. The system may take a write in part (a signal, a stop, a tracer,
+// a device that takes bytes in pieces): the rest is handed to it again until
+// it is all taken, and a call interrupted before it took anything is made
+// again. The write is refused when the system reports a failure (EAGAIN
+// included) or takes nothing of a non-empty rest; the count then says how many
+// bytes it took before. An empty `bytes` makes no call and returns 0.
+std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept;
 
 }  // namespace base::platform

@@ -45,13 +45,15 @@ std::int32_t advanced(std::int32_t column, std::size_t count) noexcept {
 }
 
 // The one path by which bytes reach standard output, and so the one place that
-// moves the column: it moves only once the system has taken the bytes.
-// `ends_line` says that the bytes end with a line end.
-void emit(std::string_view bytes, bool ends_line) {
-  if (!base::platform::write_once(standard_stream::output, bytes)) {
+// moves the column: it moves for the bytes the system took, and only for them.
+// The last `closing` of `bytes` are line ends the operation writes; once the
+// system has taken one of them, the line is ended.
+void emit(std::string_view bytes, std::size_t closing = 0) {
+  const std::size_t taken = base::platform::write_all(standard_stream::output, bytes);
+  col = taken > bytes.size() - closing ? 1 : advanced(col, taken);
+  if (taken != bytes.size()) {
     base::raise_at(base::error_kind::device_error, __FILE_NAME__, __LINE__);
   }
-  col = ends_line ? 1 : advanced(col, bytes.size());
 }
 
 }  // namespace
@@ -62,20 +64,20 @@ void start_up() noexcept {
 }
 
 void terminate_line() {
-  if (col != 1) emit({line_ends.data(), 1}, true);
+  if (col != 1) emit({line_ends.data(), 1}, 1);
 }
 
-void put(std::string_view text) { emit(text, false); }
+void put(std::string_view text) { emit(text); }
 
 void put_line(std::string_view text) {
   if (text.size() < operation_capacity) {
     operation_text line;
     line.append(text);
     line.append(1, line_end);
-    emit(line.view(), true);
+    emit(line.view(), 1);
   } else {
-    emit(text, false);
-    emit({line_ends.data(), 1}, true);
+    emit(text);
+    emit({line_ends.data(), 1}, 1);
   }
 }
 
@@ -84,7 +86,7 @@ void new_line(std::int32_t count) {
   // More line ends than one write carries go out in several full writes.
   for (auto left = static_cast<std::size_t>(count); left > 0;) {
     const std::size_t now = std::min(left, line_ends.size());
-    emit({line_ends.data(), now}, true);
+    emit({line_ends.data(), now}, now);
     left -= now;
   }
 }
@@ -115,7 +117,7 @@ void put(std::int32_t value, field_width width, number_base base) {
     first -= width - shown;
     std::memcpy(first, blanks.data(), width - shown);
   }
-  emit({first, static_cast<std::size_t>(end - first)}, false);
+  emit({first, static_cast<std::size_t>(end - first)});
 }
 
 namespace bool_io {
@@ -126,7 +128,7 @@ void put(bool value, field_width width, type_set set) {
   operation_text field;
   field.append(word);
   if (width > word.size()) field.append(width - word.size(), ' ');
-  emit(field.view(), false);
+  emit(field.view());
 }
 
 }  // namespace bool_io

@@ -8,10 +8,12 @@
 // column of standard output only to know, at the end of the run, whether the
 // last line still needs its line end.
 //
-// Every write the system refuses (or takes only in part) raises
-// base::error(device_error) with the message "console.cpp:" and the line of this
-// module's source that detected it; the column does not move for the refused
-// bytes. One thread, one standard output.
+// A write that the system takes only in part is handed to it again for the
+// rest. Every write the system refuses (it reports a failure, or takes nothing
+// of what is left) raises base::error(device_error) with the message
+// "console.cpp:" and the line of this module's source that detected it; the
+// column moves for the bytes the system took before it refused the rest, and
+// not for the refused ones. One thread, one standard output.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.h"
 #include "base/escape_test_helper.h"
@@ -59,9 +61,9 @@ class Console : public ::testing::Test {
     previous_escape_ = base::install_escape(unexpected_error);
     std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
-    rlimit limit = saved_limit_;
-    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t{16} << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit_ = saved_limit_;
+    limit_.rlim_cur = std::min<rlim_t>(limit_.rlim_max, rlim_t{16} << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit_), 0);
 
     std::fflush(stdout);
     saved_ = ::dup(1);
@@ -91,6 +93,33 @@ class Console : public ::testing::Test {
   }
 
   static void close_output() { ::close(1); }
+
+  // Lets the file grow to `bytes` only, so that a write reaching past that
+  // point is taken in part and its rest refused (EFBIG), until the limit is lifted.
+  void limit_output(rlim_t bytes) const {
+    rlimit limit = limit_;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  void lift_output_limit() const { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit_), 0); }
+
+  // The sizes of the writes `operation` makes to standard output, read from a
+  // socket that keeps each write a message of its own.
+  [[nodiscard]] std::vector<std::size_t> write_sizes_of(void (*operation)()) const {
+    int ends[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+    EXPECT_EQ(::dup2(ends[0], 1), 1);
+    operation();
+    accept_writes();
+    ::close(ends[0]);
+    std::vector<std::size_t> sizes;
+    static char message[1 << 12];
+    for (ssize_t got; (got = ::recv(ends[1], message, sizeof message, MSG_TRUNC)) > 0;) {
+      sizes.push_back(static_cast<std::size_t>(got));
+    }
+    ::close(ends[1]);
+    return sizes;
+  }
 
   // Everything written since the last take, which starts the file afresh.
   [[nodiscard]] std::string take_output() const {
@@ -127,6 +156,7 @@ class Console : public ::testing::Test {
  private:
   base::escape_function previous_escape_ = nullptr;
   rlimit saved_limit_{};
+  rlimit limit_{};
   int saved_ = -1;
   int capture_ = -1;
 };
@@ -291,6 +321,12 @@ TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
       {"line of 255 characters", [&] { put_line(text_255); }, text_255 + "\n"},
       {"line of 256 characters", [&] { put_line(text_256); }, text_256 + "\n"},
       {"line of 257 characters", [&] { put_line(text_257); }, text_257 + "\n"},
+      {"line of 256 characters, then text",
+       [&] {
+         put_line(text_256);
+         put("y");
+       },
+       text_256 + "\ny\n"},
       {"text, then start-up, which starts at column 1",
        [] {
          put("abc");
@@ -346,6 +382,78 @@ TEST_F(Console, EveryRefusedWriteIsADeviceError) {
     }
   }
   EXPECT_TRUE(output_is("open"));
+}
+
+// Each operation hands its bytes to the system in one write, but for a line
+// too long to be built in the room of one write and more line ends than one
+// write carries (256 of either).
+TEST_F(Console, EachOperationIsOneWrite) {
+  using sizes = std::vector<std::size_t>;
+  struct row {
+    const char* name;
+    void (*operation)();
+    sizes writes;
+  };
+  const row rows[] = {
+      {"text", [] { put("abc"); }, {3}},
+      {"empty text", [] { put(""); }, {}},
+      {"empty line", [] { put_line(""); }, {1}},
+      {"line of 255 characters", [] { put_line(std::string(255, 'a')); }, {256}},
+      {"line of 256 characters", [] { put_line(std::string(256, 'b')); }, {256, 1}},
+      {"one line end", [] { new_line(1); }, {1}},
+      {"256 line ends", [] { new_line(256); }, {256}},
+      {"257 line ends", [] { new_line(257); }, {256, 1}},
+      {"600 line ends", [] { new_line(600); }, {256, 256, 88}},
+      {"integer in the widest field", [] { put(-1, 255); }, {255}},
+      {"boolean in the widest field", [] { bool_io::put(false, 255); }, {255}},
+      {"text, then the end of the run",
+       [] {
+         put("x");
+         terminate_line();
+       },
+       {1, 1}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start_up();
+    EXPECT_EQ(write_sizes_of(r.operation), r.writes);
+  }
+}
+
+// A write the system takes in part before it refuses the rest: the bytes it
+// took are on the line, and the end-of-run step ends that line once the
+// device takes a line end again.
+TEST_F(Console, APartlyRefusedWriteMovesTheColumnForWhatWasTaken) {
+  struct row {
+    const char* name;
+    void (*operation)();
+    rlim_t room;
+    std::string expected;
+  };
+  const row rows[] = {
+      {"text", [] { put("abcdef"); }, 3, "abc\n"},
+      {"line, all but its line end", [] { put_line("abc"); }, 3, "abc\n"},
+      {"line, part of its text", [] { put_line("abc"); }, 1, "a\n"},
+      {"line ends, the first of them", [] { new_line(3); }, 1, "\n"},
+      {"integer", [] { put(20); }, 9, std::string(9, ' ') + "\n"},
+      // The text outlives the error, which skips the frames of the operation.
+      {"long line, part of its text",
+       [] {
+         static const std::string text(300, 'x');
+         put_line(text);
+       },
+       100, std::string(100, 'x') + "\n"},
+      {"boolean", [] { bool_io::put(true); }, 2, "TR\n"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    start_up();
+    limit_output(r.room);
+    expect_device_error(r.operation);
+    lift_output_limit();
+    terminate_line();
+    EXPECT_TRUE(output_is(r.expected));
+  }
 }
 
 TEST_F(Console, RefusedWritesLeaveTheColumnWhereItWas) {

@@ -29,8 +29,7 @@ void write_report(const base::error& escaped) noexcept {
   }
   text.append("\n");
   // Nothing is left to tell a failure to: the status says it.
-  static_cast<void>(
-      base::platform::write_once(base::platform::standard_stream::error, text.view()));
+  static_cast<void>(base::platform::write_all(base::platform::standard_stream::error, text.view()));
 }
 
 // Where every raised error ends. An error raised by the finalisation here

@@ -42,6 +42,12 @@ capture_writes() {
     strace -qq -e trace=write -o "$trace" "$@"
 }
 
+# Prints, from the strace file $1, each write to standard output as the count
+# of bytes it was given and what it returned, all on one line: "46 46 11 -1".
+stdout_writes() {
+  echo $(sed -n 's/^write(1, .*, \([0-9]*\)) *= \(-\{0,1\}[0-9]*\).*/\1 \2/p' "$1")
+}
+
 # Runs the command and keeps its status; the caller redirects its streams.
 run_status() {
   status=0

@@ -67,27 +67,48 @@ case_stdout_closed() {
 }
 
 case_reader_gone() {
-  local with_broken_pipe=$1
-  run_status "$with_broken_pipe" "$program" 2>"$err"
+  local with_pipe=$1
+  run_status "$with_pipe" reader-gone "$program" 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
+# A non-blocking pipe that is full: the first write would block, fails with
+# EAGAIN, and is refused at once, not tried again.
+case_pipe_full() {
+  require_tool strace
+  local with_pipe=$1 trace=$work/trace
+  capture_writes "$trace" "$with_pipe" full "$program"
+  expect_status 1
+  expect_device_error_report
+  [ "$(stdout_writes "$trace")" == "46 -1" ] && grep -q '^write(1, .* EAGAIN ' "$trace" ||
+    fail "stdout written as '$(stdout_writes "$trace")', expected one write of 46 bytes, refused with EAGAIN"
+}
+
 # Standard output appended to a file that the process may not grow past 1024
 # bytes (`ulimit -f 1`): one already at that size, and one that reaches it two
-# bytes into the first answer, whose line is left open. Either way the run ends
-# in the report and status 1, and the file keeps exactly what fitted.
+# bytes into the first answer. Either way the run ends in the report and status
+# 1, and the file keeps exactly what fitted. The write the system took in part
+# is followed by one for its rest, which is refused (EFBIG); the two bytes it
+# took leave the line open, so the end-of-run step tries its line end, and that
+# is refused too.
 case_file_size_limit() {
-  local expected fill dots
+  require_tool strace
+  local expected fill dots writes trace=$work/trace
   read_whole expected "$transcript"
   for fill in 1024 934; do
     printf -v dots '%*s' "$fill" ''
     dots=${dots// /.}
     printf '%s' "$dots" >"$out"
-    run_status bash -c 'ulimit -f 1 && exec "$@"' limited "$program" >>"$out" 2>"$err"
+    run_status env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+      strace -qq -e trace=write -o "$trace" \
+      bash -c 'ulimit -f 1 && exec "$@"' limited "$program" >>"$out" 2>"$err"
     expect_status 1
     expect_device_error_report
     expect_stdout "$dots${expected:0:$((1024 - fill))}"
+    if [ "$fill" -eq 1024 ]; then writes="46 -1"; else writes="46 46 42 42 11 2 9 -1 1 -1"; fi
+    [ "$(stdout_writes "$trace")" == "$writes" ] ||
+      fail "fill $fill: stdout written as '$(stdout_writes "$trace")', expected '$writes'"
   done
 }
 
@@ -98,32 +119,52 @@ case_report_unwritable() {
   expect_status 1
 }
 
-# A fault at the k-th write, for every k. The run keeps what the writes before
-# it carried (the transcript up to there), ends the line they left open, writes
-# one report and ends with status 1: when the device refuses the write; when it
-# refuses every write from then on (the open line stays open); and when it takes
-# all but the last byte of the write, which the run treats as refused.
-case_write_refused_anywhere() {
-  local library=$1 expected before=0 k length prefix eol
+# A fault at the k-th write, for every k where it applies.
+# - Refused: the run keeps what the writes before it carried and writes one
+#   report; the end-of-run step ends the line they left open, unless every
+#   later write is refused too.
+# - Interrupted before it took anything: made again; the whole run, 71 writes.
+# - Taken short (all but the last byte): the rest is handed on in a write of
+#   its own; the whole run, 71 writes. Nothing taken of a single byte is a
+#   refusal.
+# - Taken short, then the rest refused: the bytes taken stay on the line, and
+#   the end-of-run step ends that line when the device lets it.
+case_write_faults_anywhere() {
+  local library=$1 expected before=0 k length prefix taken eol
   read_whole expected "$transcript"
   for k in $(seq 1 70); do
     length=${write_lengths[k - 1]}
     prefix=${expected:0:before}
-    eol=$'\n'
-    [ -n "$prefix" ] && [ "${prefix: -1}" != $'\n' ] || eol=""
-
-    fault_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
-    fault_at "$prefix$eol" FAULT_REFUSE_WRITE="$k"
-    fault_at "$prefix${expected:before:length - 1}$eol" FAULT_SHORT_WRITE="$k"
+    refused_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
+    line_end_after "$prefix"
+    refused_at "$prefix$eol" FAULT_REFUSE_WRITE="$k"
+    finished_at "$k" "$length -1" "$length $length" -- FAULT_INTERRUPT_WRITE="$k"
+    if [ "$length" -eq 1 ]; then
+      refused_at "$prefix$eol" FAULT_SHORT_WRITE="$k"
+    else
+      taken=$prefix${expected:before:length - 1}
+      finished_at "$k" "$length $((length - 1))" "1 1" -- FAULT_SHORT_WRITE="$k"
+      refused_at "$taken" FAULT_SHORT_WRITE="$k" \
+        FAULT_REFUSE_WRITE=$((k + 1)) FAULT_WRITES_STAY_REFUSED=1
+      line_end_after "$taken"
+      refused_at "$taken$eol" FAULT_SHORT_WRITE="$k" FAULT_REFUSE_WRITE=$((k + 1))
+    fi
     before=$((before + length))
   done
   [ "$before" -eq "${#expected}" ] || fail "the 70 writes carry $before bytes, not the transcript"
 }
 
+# Sets eol to the line end that the end-of-run step adds after the output $1:
+# one, unless the output is empty or already ends with one.
+line_end_after() {
+  eol=$'\n'
+  [ -n "$1" ] && [ "${1: -1}" != $'\n' ] || eol=
+}
+
 # Runs the program with the fault injector set as the arguments after the first
 # say; the run must end with $1 on standard output, the device-error report and
 # status 1.
-fault_at() {
+refused_at() {
   local stdout=$1
   shift
   context="$*"
@@ -131,6 +172,28 @@ fault_at() {
   expect_status 1
   expect_stdout "$stdout"
   expect_device_error_report
+  context=
+}
+
+# usage: finished_at K LOG_LINE... -- SETTING...
+# Runs the program with the fault injector set as the settings say; the run
+# must be whole, and its writes to stdout those of a clean run, but for the
+# K-th, which the injector logs as the LOG_LINEs ("given returned").
+finished_at() {
+  local k=$1 i
+  local lines=()
+  shift
+  while [ "$1" != -- ]; do lines+=("$1"); shift; done
+  shift
+  context="$*"
+  local log=$work/writes clean=() writes expected_log
+  for i in "${write_lengths[@]}"; do clean+=("$i $i"); done
+  expected_log=$(printf '%s\n' "${clean[@]:0:k-1}" "${lines[@]}" "${clean[@]:k}")
+  capture env LD_PRELOAD="$library" FAULT_WRITE_LOG_FD=3 "$@" "$program" 3>"$log"
+  expect_transcript
+  writes=$(cat "$log")
+  [ "$writes" == "$expected_log" ] ||
+    fail "writes to stdout, as given and returned: $(echo $writes); expected $(echo $expected_log)"
   context=
 }
 

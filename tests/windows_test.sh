@@ -6,7 +6,7 @@
 # LF written as CR LF by text mode.
 # usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
 #        windows_test.sh wine_prefix PREFIX
-#        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_BROKEN_PIPE]
+#        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_PIPE]
 source "$(dirname "$0")/lib.sh"
 
 export WINEDEBUG=-all
@@ -133,8 +133,8 @@ case_stdout_closed() {
 
 # On Windows the write fails with EPIPE or EINVAL; either is a refused write.
 case_reader_gone() {
-  local with_broken_pipe=$1
-  run_status "$with_broken_pipe" "${run_windows[@]}" "$program" 2>"$err"
+  local with_pipe=$1
+  run_status "$with_pipe" reader-gone "${run_windows[@]}" "$program" 2>"$err"
   expect_windows_device_error
 }
 

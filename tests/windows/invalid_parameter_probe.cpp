@@ -29,7 +29,7 @@ int main() {
   }
 
   _close(1);
-  if (platform::write_once(platform::standard_stream::output, "x")) {
+  if (platform::write_all(platform::standard_stream::output, "x") != 0) {
     return fail("a write to a closed standard output succeeded");
   }
   // Whichever way this C runtime refused that write, the handler itself returns.
