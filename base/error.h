@@ -64,6 +64,14 @@ escape_function install_escape(escape_function escape) noexcept;
 // as nothing is left to report the error.
 [[noreturn]] void raise_error(const error& raised) noexcept;
 
+// The name of the source file at `path` without its folders: what a message
+// names as the place of an error, from __FILE__. Every supported compiler
+// gives that macro; not every one gives the name alone.
+constexpr std::string_view source_file_name(std::string_view path) noexcept {
+  const std::size_t folder_end = path.find_last_of("/\\");
+  return folder_end == std::string_view::npos ? path : path.substr(folder_end + 1);
+}
+
 // Raises error(kind, message) whose message names a place in the program's
 // source: `file`, ":" and the decimal digits of `line`, as raise_check_failure
 // builds it.

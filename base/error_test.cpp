@@ -110,6 +110,21 @@ TEST(RaiseAt, NamesTheFileAndLine) {
   EXPECT_EQ(raised->message(), "console.cpp:42");
 }
 
+TEST(SourceFileName, DropsTheFolders) {
+  struct row {
+    std::string_view path, name;
+  };
+  constexpr row rows[] = {
+      {"console.cpp", "console.cpp"},
+      {"console/console.cpp", "console.cpp"},
+      {"/src/console/console.cpp", "console.cpp"},
+      {"C:\\src\\console.cpp", "console.cpp"},
+      {"console/", ""},
+      {"", ""},
+  };
+  for (const row& r : rows) EXPECT_EQ(source_file_name(r.path), r.name) << r.path;
+}
+
 TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
   constexpr escape_function first = [](const error&) noexcept { std::abort(); };
   constexpr escape_function second = [](const error&) noexcept { std::exit(3); };

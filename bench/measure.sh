@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Counts the instructions of a whole run of queue-selftest and of the minimal C
 # reference program (valgrind's callgrind: the same count on every run, however
-# busy the machine) and fails when the program costs more than 1.1 times the
+# busy the machine) and fails when the program costs more than 1.095 times the
 # reference.
 #
 # usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
@@ -28,6 +28,6 @@ reference=$(instructions "$build/bench/bench_reference")
 ratio=$(awk -v p="$program" -v r="$reference" 'BEGIN { printf "%.3f", p / r }')
 printf 'queue-selftest   %9d instructions\n' "$program"
 printf 'reference (C)    %9d instructions\n' "$reference"
-printf 'ratio            %9s (budget 1.100)\n' "$ratio"
-awk -v p="$program" -v r="$reference" 'BEGIN { exit !(p <= 1.1 * r) }' ||
-  { echo "queue-selftest costs more than 1.1 times the reference" >&2; exit 1; }
+printf 'ratio            %9s (budget 1.095)\n' "$ratio"
+awk -v p="$program" -v r="$reference" 'BEGIN { exit !(p <= 1.095 * r) }' ||
+  { echo "queue-selftest costs more than 1.095 times the reference" >&2; exit 1; }

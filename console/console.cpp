@@ -23,6 +23,9 @@ using operation_text = base::fixed_text<operation_capacity>;
 
 constexpr char line_end = '\n';
 
+// The place that this module's errors name: "console.cpp", then the line.
+constexpr std::string_view source_name = base::source_file_name(__FILE__);
+
 // `operation_capacity` copies of `c`: as many line ends as one write of
 // new_line carries, as many blanks as the widest field needs.
 constexpr std::array<char, operation_capacity> all(char c) {
@@ -52,7 +55,7 @@ void emit(std::string_view bytes, std::size_t closing = 0) {
   const std::size_t taken = base::platform::write_all(standard_stream::output, bytes);
   col = taken > bytes.size() - closing ? 1 : advanced(col, taken);
   if (taken != bytes.size()) {
-    base::raise_at(base::error_kind::device_error, __FILE_NAME__, __LINE__);
+    base::raise_at(base::error_kind::device_error, source_name, __LINE__);
   }
 }
 
@@ -82,7 +85,7 @@ void put_line(std::string_view text) {
 }
 
 void new_line(std::int32_t count) {
-  if (count < 1) base::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
+  if (count < 1) base::raise_check_failure(source_name, __LINE__, "explicit raise");
   // More line ends than one write carries go out in several full writes.
   for (auto left = static_cast<std::size_t>(count); left > 0;) {
     const std::size_t now = std::min(left, line_ends.size());
@@ -92,7 +95,7 @@ void new_line(std::int32_t count) {
 }
 
 void put(std::int32_t value, field_width width, number_base base) {
-  if (base < 2 || base > 16) base::raise_check_failure(__FILE_NAME__, __LINE__, "explicit raise");
+  if (base < 2 || base > 16) base::raise_check_failure(source_name, __LINE__, "explicit raise");
   constexpr std::string_view digits = "0123456789ABCDEF";
 
   // The field, built from its last digit backwards at the end of a buffer that

@@ -40,9 +40,14 @@ case_no_exception_runtime() {
   local program=$1 headers found
   found=$(nm "$program" | exception_runtime_symbols) &&
     fail "$program links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
-  headers=$(readelf -W --dynamic --dyn-syms "$program") || fail "$program is not an ELF file"
-  found=$(grep -F '(NEEDED)' <<<"$headers" | grep -v '\[libc\.so\.6\]') &&
-    fail "$program needs more than libc.so.6: $found"
+  headers=$(readelf -W --program-headers --dynamic --dyn-syms "$program") ||
+    fail "$program is not an ELF file"
+  # The C library's own loader, where the target keeps part of it there (the
+  # stack protector's guard on arm64, say), is the C library too.
+  local loader
+  loader=$(sed -n 's|.*\[Requesting program interpreter: .*/\(.*\)\]$|\1|p' <<<"$headers")
+  found=$(grep -F '(NEEDED)' <<<"$headers" | grep -Fv -e '[libc.so.6]' -e "[${loader:-libc.so.6}]") &&
+    fail "$program needs more than libc.so.6 and its loader: $found"
   found=$(awk '$7 == "UND" && $8 != "" { print $8 }' <<<"$headers" |
     grep -Ev '@GLIBC_[0-9.]+$|^(__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$') &&
     fail "$program takes symbols from outside the C library: $(echo $found)"

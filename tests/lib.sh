@@ -115,10 +115,41 @@ exception_runtime_symbols() {
   grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' | grep -v ' w __cxa_finalize@GLIBC_'
 }
 
+# In a cross build (QUEUE_SELFTEST_MACHINE names the target's machine as
+# readelf does), each program of the build reaches a case as a script that
+# runs it under the emulator (tests/CMakeLists.txt writes them). Prints, for
+# each such script among the arguments, the program it ran, its machine and
+# the emulator; fails when a program is for another machine.
+show_emulated() {
+  [ -n "${QUEUE_SELFTEST_MACHINE-}" ] || return 0
+  local argument program emulator machine
+  for argument in "$@"; do
+    [ -f "$argument" ] && [ "$(sed -n 2p "$argument")" == "# run under emulation" ] || continue
+    emulator=$(sed -n 's/^# emulator: //p' "$argument")
+    program=$(sed -n 's/^# program: //p' "$argument")
+    machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
+    [ "$machine" == "$QUEUE_SELFTEST_MACHINE" ] ||
+      fail "$program is for '$machine', not $QUEUE_SELFTEST_MACHINE"
+    echo "ran: $program ($machine) under $emulator"
+  done
+}
+
+# The setting that has the dynamic loader of the program under test load the
+# library $1 first. Under the emulation it is given to the target's loader
+# alone (QEMU_SET_ENV): the host's programs on the way would refuse it.
+preload() {
+  if [ -n "${QUEUE_SELFTEST_MACHINE-}" ]; then
+    echo "QEMU_SET_ENV=LD_PRELOAD=$1"
+  else
+    echo "LD_PRELOAD=$1"
+  fi
+}
+
 run_case() {
   [ $# -ge 1 ] && declare -F "case_$1" >/dev/null || fail "no such case: ${1-}"
   local name=$1
   shift
   "case_$name" "$@"
+  show_emulated ${program+"$program"} ${driver+"$driver"} "$@"
   echo "ok: $name"
 }

@@ -20,7 +20,9 @@ case_clang_format() {
 case_clang_tidy() {
   require_tool run-clang-tidy
   require_tool clang-tidy
-  run-clang-tidy -quiet -p "$build" -j "$(nproc)" >"$work/log" 2>&1 ||
+  # The build's link-time optimisation flags are GCC's; clang has no use for them.
+  run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+    -extra-arg=-Wno-ignored-optimization-argument >"$work/log" 2>&1 ||
     { grep -E 'warning:|error:' "$work/log" >&2; fail "clang-tidy found faults"; }
 }
 

@@ -1,9 +1,9 @@
 # End-to-end cases of the real queue-selftest.
-# usage: program_test.sh CASE PROGRAM TRANSCRIPT [FAULT_INJECTION_LIBRARY | WITH_BROKEN_PIPE]
+# usage: program_test.sh CASE PROGRAM TRANSCRIPT [WITH_PIPE]
+#        program_test.sh write_faults_anywhere PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY
+#        program_test.sh heap_refused PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY NODE_SIZE
 source "$(dirname "$0")/lib.sh"
 
-# The queue's list node: a 32-bit value and a link, padded to 16 bytes on 64-bit Linux.
-node_size=16
 
 case_transcript() { capture "$program"; expect_transcript; }
 case_arguments_are_not_read() { capture "$program" --help -x 'two words' ""; expect_transcript; }
@@ -168,7 +168,7 @@ refused_at() {
   local stdout=$1
   shift
   context="$*"
-  capture env LD_PRELOAD="$library" "$@" "$program"
+  capture env "$(preload "$library")" "$@" "$program"
   expect_status 1
   expect_stdout "$stdout"
   expect_device_error_report
@@ -189,7 +189,7 @@ finished_at() {
   local log=$work/writes clean=() writes expected_log
   for i in "${write_lengths[@]}"; do clean+=("$i $i"); done
   expected_log=$(printf '%s\n' "${clean[@]:0:k-1}" "${lines[@]}" "${clean[@]:k}")
-  capture env LD_PRELOAD="$library" FAULT_WRITE_LOG_FD=3 "$@" "$program" 3>"$log"
+  capture env "$(preload "$library")" FAULT_WRITE_LOG_FD=3 "$@" "$program" 3>"$log"
   expect_transcript
   writes=$(cat "$log")
   [ "$writes" == "$expected_log" ] ||
@@ -201,12 +201,12 @@ finished_at() {
 # raised and reported with nothing from the heap. The refusal log holds the
 # node alone: nothing asked the heap for anything after it.
 case_heap_refused() {
-  local library=$1 k refusals=$work/refusals
+  local library=$1 node_size=$2 k refusals=$work/refusals
   local before_filling before_adding
   before_filling=$(head -n 6 "$transcript")$'\n'
   before_adding=$(head -n 14 "$transcript")$'\n'" adding 3 elements to the queue"$'\n'
   for k in 1 2 20 21 23; do
-    capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k \
+    capture env "$(preload "$library")" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k \
       FAULT_REFUSAL_LOG_FD=3 "$program" 3>"$refusals"
     expect_status 1
     if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
@@ -215,7 +215,7 @@ case_heap_refused() {
       fail "node $k: the heap was asked for more than the refused node: $(echo $(cat "$refusals"))"
   done
   # The script takes 23 nodes: refusing a 24th changes nothing.
-  capture env LD_PRELOAD="$library" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
+  capture env "$(preload "$library")" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
   expect_transcript
 }
 
