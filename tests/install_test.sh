@@ -1,10 +1,13 @@
 # The program as a user gets it: installed under a prefix, and as a Debian
-# package. Either way it is the program alone with its manual page, and it
-# writes the transcript.
-# usage: install_test.sh installed|packaged BUILD_DIR TRANSCRIPT
+# package. Either way it is the program with its manual page, licence and
+# changelog, and it writes the transcript. The package passes lintian and
+# leaves the build folder's install manifest as it was; the manual page
+# passes mandoc's lint.
+# usage: install_test.sh installed|packaged|manual BUILD_DIR TRANSCRIPT
 source "$(dirname "$0")/lib.sh"
 
-installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz)
+installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz
+                 share/doc/queue-selftest/copyright share/doc/queue-selftest/changelog.gz)
 
 # Expects exactly the installed files under the folder $1.
 expect_files() {
@@ -25,8 +28,13 @@ case_installed() {
 
 case_packaged() {
   require_tool dpkg-deb
+  require_tool lintian
+  local manifest=$build/install_manifest.txt before=absent after=absent
+  [ ! -f "$manifest" ] || before=$(cat "$manifest")
   cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cpack failed"; }
+  [ ! -f "$manifest" ] || after=$(cat "$manifest")
+  [ "$after" == "$before" ] || fail "cpack changed $manifest"
   local packages=("$work"/package/queue-selftest_*.deb)
   [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single .deb"
   local package=${packages[0]} field
@@ -36,8 +44,24 @@ case_packaged() {
   dpkg-deb --field "$package" Depends | grep -q '^libc6 ' || fail "the package does not depend on libc6"
   dpkg-deb --extract "$package" "$work/root"
   expect_files "$work/root/usr"
+  local version
+  version=$(dpkg-deb --field "$package" Version)
+  zcat "$work/root/usr/share/doc/queue-selftest/changelog.gz" | head -n 1 |
+    grep -q "^queue-selftest ($version) " || fail "the changelog does not start with version $version"
   capture "$work/root/usr/bin/queue-selftest"
   expect_transcript
+  # Every tag lintian has, down to the pedantic and informational ones.
+  lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
+  ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags the package"
+}
+
+case_manual() {
+  require_tool mandoc
+  local page=$build/queue-selftest.1 version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  head -n 1 "$page" | grep -q "\"queue-selftest $version\"" ||
+    fail "the manual page does not name version $version"
+  mandoc -Tlint -W style "$page" >&2 || fail "mandoc finds faults in the manual page"
 }
 
 case=$1 build=$2 transcript=$3
