@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # The program built from scratch with another supported compiler, warnings as
 # errors, and its transcript. A compiler below the supported versions is
 # refused by the configuration in one line, which the case checks too.
 # usage: compiler_test.sh build CC CXX SOURCE_DIR BUILD_DIR TRANSCRIPT
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 case_build() {

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # A cross build's programs are the target's, and the emulation runs them: each
 # built file is an ELF file of the target's class, byte order and machine (as
 # readelf reads it), and the program, run through its script with qemu told
@@ -5,6 +6,7 @@
 # transcript, while the trace holds its first line going out in one write of
 # 46 bytes. The other cases of a cross build wait for this one.
 # usage: emulation_test.sh target CLASS little|big PROGRAM_SCRIPT TRANSCRIPT FILE...
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 case_target() {

@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # The hardening Debian gives its programs, read from the built files.
 # usage: hardening_test.sh program PROGRAM
 #        hardening_test.sh no_exception_runtime PROGRAM
 #        hardening_test.sh fortified FORTIFY_PROBE
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 # Sets `headers` to what readelf shows of the file's program headers, dynamic

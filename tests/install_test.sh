@@ -1,9 +1,11 @@
+#!/usr/bin/env bash
 # The program as a user gets it: installed under a prefix, and as a Debian
 # package. Either way it is the program with its manual page, licence and
 # changelog, and it writes the transcript. The package passes lintian and
 # leaves the build folder's install manifest as it was; the manual page
 # passes mandoc's lint.
 # usage: install_test.sh installed|packaged|manual BUILD_DIR TRANSCRIPT
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz

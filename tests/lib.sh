@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Helpers for tests that run a program and compare what it wrote on standard
 # output and standard error, and its exit status, with what it must write.
 # A test script sources this, defines one function per case and ends with
@@ -9,6 +10,8 @@ trap 'rm -rf "$work"' EXIT
 out=$work/stdout
 err=$work/stderr
 status=0
+# The hand-written transcript, for the scripts whose cases compare with it.
+transcript=
 
 # What a case is doing when it checks, set by cases that check the same things
 # in many runs; every failure names it.
@@ -45,7 +48,9 @@ capture_writes() {
 # Prints, from the strace file $1, each write to standard output as the count
 # of bytes it was given and what it returned, all on one line: "46 46 11 -1".
 stdout_writes() {
-  echo $(sed -n 's/^write(1, .*, \([0-9]*\)) *= \(-\{0,1\}[0-9]*\).*/\1 \2/p' "$1")
+  local writes
+  mapfile -t writes < <(sed -n 's/^write(1, .*, \([0-9]*\)) *= \(-\{0,1\}[0-9]*\).*/\1 \2/p' "$1")
+  echo "${writes[*]}"
 }
 
 # Runs the command and keeps its status; the caller redirects its streams.

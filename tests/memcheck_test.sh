@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # A unit test program's cases under valgrind's memcheck, which sees a write to
 # a byte that a heap block does not have even where the allocator leaves room
 # for it (AddressSanitizer lets a block of no bytes take one).
 # usage: memcheck_test.sh CASE TEST_PROGRAM GTEST_FILTER
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 case_clean() {

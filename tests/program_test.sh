@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # End-to-end cases of the real queue-selftest.
 # usage: program_test.sh CASE PROGRAM TRANSCRIPT [WITH_PIPE]
 #        program_test.sh write_faults_anywhere PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY
 #        program_test.sh heap_refused PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY NODE_SIZE
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 
@@ -212,7 +214,7 @@ case_heap_refused() {
     if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
     expect_stderr $'\nraised STORAGE_ERROR : heap exhausted\n'
     [ "$(cat "$refusals")" == "$node_size" ] ||
-      fail "node $k: the heap was asked for more than the refused node: $(echo $(cat "$refusals"))"
+      fail "node $k: the heap was asked for more than the refused node: $(tr '\n' ' ' <"$refusals")"
   done
   # The script takes 23 nodes: refusing a 24th changes nothing.
   capture env "$(preload "$library")" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"

@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # The shell's start-up, finalisation, report and exit status, seen from outside
 # through shell_test_driver, which runs the shell around a procedure of its own.
 # usage: shell_test.sh CASE DRIVER
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 empty_queue_report=$'\nraised CONSTRAINT_ERROR : ourqueue:76 access check failed\n'

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The Windows builds: both presets built with the mingw-w64 cross compilers and
 # inspected, and both programs run under wine64: the 64-bit one directly, the
 # 32-bit one through Debian's 32-bit wine, whose i386 code qemu's user-mode
@@ -7,6 +8,7 @@
 # usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
 #        windows_test.sh wine_prefix PREFIX
 #        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_PIPE]
+# shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
 export WINEDEBUG=-all
