@@ -39,10 +39,16 @@ require_tool() {
 # file $1; then as capture. LeakSanitizer cannot work under a tracer, so a
 # sanitizer build leaves its leak check to the untraced runs.
 capture_writes() {
+  capture traced "$@"
+}
+
+# Runs the command (arguments after the first) under strace, writing the trace
+# of its write calls to the file $1, with LeakSanitizer off; the caller
+# redirects its streams.
+traced() {
   local trace=$1
   shift
-  capture env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    strace -qq -e trace=write -o "$trace" "$@"
+  env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -qq -e trace=write -o "$trace" "$@"
 }
 
 # Prints, from the strace file $1, each write to standard output as the count

@@ -30,8 +30,7 @@ case_clang_tidy() {
   local -a files=() changed=() keys=()
   mkdir -p "$stamps"
   common=$( (clang-tidy --version; cat "$source/.clang-tidy";
-             cd "$source" && find . -path ./build -prune -o -name '*.h' -print | sort |
-               xargs cat) | sha256sum)
+             cd "$source" && sources | grep '\.h$' | xargs cat) | sha256sum)
   mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json")
   [ ${#files[@]} -gt 0 ] || fail "no compiled files in $build/compile_commands.json"
   for file in "${files[@]}"; do

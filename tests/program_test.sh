@@ -102,9 +102,8 @@ case_file_size_limit() {
     printf -v dots '%*s' "$fill" ''
     dots=${dots// /.}
     printf '%s' "$dots" >"$out"
-    run_status env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-      strace -qq -e trace=write -o "$trace" \
-      bash -c 'ulimit -f 1 && exec "$@"' limited "$program" >>"$out" 2>"$err"
+    run_status traced "$trace" bash -c 'ulimit -f 1 && exec "$@"' limited "$program" \
+      >>"$out" 2>"$err"
     expect_status 1
     expect_device_error_report
     expect_stdout "$dots${expected:0:$((1024 - fill))}"
