@@ -134,8 +134,14 @@ TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
 }
 
 // An error that no escape takes away cannot be reported, and the code after
-// the raise must not run: the process aborts.
+// the raise must not run: the process aborts, ended by SIGABRT, or on Windows
+// with the status 3 that the C runtime's abort gives.
 TEST(RaiseErrorDeathTest, AbortsWhenNoEscapeTakesTheError) {
+#ifdef _WIN32
+  const auto aborted = ::testing::ExitedWithCode(3);
+#else
+  const auto aborted = ::testing::KilledBySignal(SIGABRT);
+#endif
   struct row {
     const char* name;
     escape_function escape;
@@ -151,7 +157,7 @@ TEST(RaiseErrorDeathTest, AbortsWhenNoEscapeTakesTheError) {
           install_escape(r.escape);
           raise_error(error(error_kind::storage_error, "lost"));
         },
-        ::testing::KilledBySignal(SIGABRT), "");
+        aborted, "");
   }
 }
 

@@ -9,6 +9,17 @@
 namespace base {
 namespace {
 
+// The alignment of every block: that of any object, but on 32-bit Windows,
+// whose C runtime gives 8 bytes where std::max_align_t asks for 16. That is
+// still enough for a list node and every other object the program makes.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr std::size_t block_alignment = 8;
+#else
+constexpr std::size_t block_alignment = alignof(std::max_align_t);
+#endif
+static_assert(alignof(void*) <= block_alignment && alignof(std::int64_t) <= block_alignment &&
+              alignof(double) <= block_alignment);
+
 // Touching a byte the block does not have fails the test under valgrind
 // (memcheck.heap) and, for blocks of one byte or more, AddressSanitizer.
 TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
@@ -16,7 +27,7 @@ TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
     SCOPED_TRACE(size);
     void* block = heap_allocate(size);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % alignof(std::max_align_t), 0U);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % block_alignment, 0U);
     std::memset(block, 0xA5, size == 0 ? 1 : size);
     heap_release(block);
   }

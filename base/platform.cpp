@@ -1,5 +1,6 @@
 #include "base/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -12,7 +13,6 @@
 #else
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #endif
 
@@ -22,24 +22,6 @@ namespace {
 int descriptor(standard_stream stream) noexcept {
   return stream == standard_stream::output ? 1 : 2;
 }
-
-// One system write of the start of `bytes` (not empty): how many bytes the
-// system took, or a negative count when it refused the write.
-#ifdef _WIN32
-long long write_some(int fd, std::string_view bytes) noexcept {
-  // _write counts what it took of our bytes, before text mode adds a CR to each LF.
-  const std::size_t piece = std::min<std::size_t>(bytes.size(), INT_MAX);
-  return _write(fd, bytes.data(), static_cast<unsigned>(piece));
-}
-#else
-long long write_some(int fd, std::string_view bytes) noexcept {
-  ssize_t taken = 0;
-  do {
-    taken = ::write(fd, bytes.data(), bytes.size());
-  } while (taken < 0 && errno == EINTR);  // interrupted before it took anything
-  return taken;
-}
-#endif
 
 #ifdef _WIN32
 // The C runtime hands a call with a descriptor that is not open (standard
@@ -68,12 +50,39 @@ void unbuffer_standard_streams() noexcept {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
+namespace {
+// Where write_all sends its pieces: the system, unless a test put its own
+// write in place.
+system_write current_write = write_to_system;
+}  // namespace
+
+system_write replace_system_write(system_write replacement) noexcept {
+  const system_write replaced = current_write;
+  current_write = replacement;
+  return replaced;
+}
+
+#ifdef _WIN32
+long long write_to_system(standard_stream stream, std::string_view bytes) noexcept {
+  // _write takes an unsigned count and returns an int: at most INT_MAX a call.
+  const std::size_t piece = std::min<std::size_t>(bytes.size(), INT_MAX);
+  return _write(descriptor(stream), bytes.data(), static_cast<unsigned>(piece));
+}
+#else
+long long write_to_system(standard_stream stream, std::string_view bytes) noexcept {
+  return ::write(descriptor(stream), bytes.data(), bytes.size());
+}
+#endif
+
 std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept {
   std::size_t taken = 0;
   while (taken < bytes.size()) {
-    const long long now = write_some(descriptor(stream), bytes.substr(taken));
-    if (now <= 0) break;  // a failure, or nothing taken of the rest: refused
-    taken += static_cast<std::size_t>(now);
+    const long long now = current_write(stream, bytes.substr(taken));
+    if (now > 0) {
+      taken += static_cast<std::size_t>(now);
+    } else if (now == 0 || errno != EINTR) {
+      break;  // nothing taken of the rest, or a failure: refused
+    }  // interrupted before it took anything: made again
   }
   return taken;
 }

@@ -3,8 +3,11 @@
 # and CMAKE_SYSTEM_PROCESSOR first.
 set(CMAKE_SYSTEM_NAME Windows)
 
-set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc)
-set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++)
+# The compilers whose C++ runtime is built on POSIX threads (winpthreads): the
+# other ones have no std::mutex, which GoogleTest needs. The program itself
+# uses no threads, and is the same with either.
+set(CMAKE_C_COMPILER ${MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLE}-windres)
 
 # Libraries and headers come from the target's own tree, programs from the host.

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 
 #include "base/error.h"
 #include "base/escape_test_helper.h"
+#include "base/platform.h"
 
 namespace console {
 namespace {
@@ -52,18 +55,23 @@ std::string literal(std::string_view bytes) {
 }
 
 // Standard output goes to a temporary file for the length of each test; the
-// test can make the device refuse writes by putting /dev/full or nothing there.
-// Output that runs away is refused once the file holds 16 MiB, far more than
-// any test writes, and so ends in an unexpected error instead of a full disk.
+// test can make the device refuse writes, or close standard output. Every
+// write reaches the system through the test's own write, which passes it on:
+// it lets a test have the system take no more than so many bytes in all, and
+// see the size of each write. Output that runs away is refused once 16 MiB
+// have been taken, far more than any test writes, and so ends in an
+// unexpected error instead of a full disk.
+//
+// The file is in binary mode on Windows too: what text mode makes of a line
+// end is the C runtime's, and the program's own tests see it.
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_escape_ = base::install_escape(unexpected_error);
-    std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
-    limit_ = saved_limit_;
-    limit_.rlim_cur = std::min<rlim_t>(limit_.rlim_max, rlim_t{16} << 20);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit_), 0);
+    base::platform::keep_refused_writes_reportable();
+    previous_write_ = base::platform::replace_system_write(passed_on);
+    room_ = runaway;
+    recording_ = false;
 
     std::fflush(stdout);
     saved_ = ::dup(1);
@@ -79,57 +87,54 @@ class Console : public ::testing::Test {
     ::dup2(saved_, 1);
     ::close(saved_);
     ::close(capture_);
-    ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    base::platform::replace_system_write(previous_write_);
     base::install_escape(previous_escape_);
   }
 
-  void accept_writes() const { ASSERT_EQ(::dup2(capture_, 1), 1); }
+  void accept_writes() const { ASSERT_NE(::dup2(capture_, 1), -1); }
 
+  // Puts on standard output a device that refuses every write: /dev/full, or
+  // on Windows a pipe whose reading end is closed.
   static void refuse_writes() {
-    const int full = ::open("/dev/full", O_WRONLY);
-    const bool bound = full >= 0 && ::dup2(full, 1) == 1;
-    if (full >= 0) ::close(full);
-    ASSERT_TRUE(bound) << "cannot put /dev/full on standard output";
+#ifdef _WIN32
+    int ends[2] = {-1, -1};
+    const bool made = ::_pipe(ends, 256, _O_BINARY) == 0;
+    if (made) ::close(ends[0]);
+    const int refusing = made ? ends[1] : -1;
+#else
+    const int refusing = ::open("/dev/full", O_WRONLY);
+#endif
+    const bool bound = refusing >= 0 && ::dup2(refusing, 1) != -1;
+    if (refusing >= 0) ::close(refusing);
+    ASSERT_TRUE(bound) << "cannot put a device that refuses writes on standard output";
   }
 
   static void close_output() { ::close(1); }
 
-  // Lets the file grow to `bytes` only, so that a write reaching past that
-  // point is taken in part and its rest refused (EFBIG), until the limit is lifted.
-  void limit_output(rlim_t bytes) const {
-    rlimit limit = limit_;
-    limit.rlim_cur = bytes;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  void lift_output_limit() const { ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit_), 0); }
+  // Has the system take `bytes` more only, so that a write reaching past that
+  // point is taken in part and its rest refused, until the limit is lifted.
+  static void limit_output(std::size_t bytes) { room_ = bytes; }
+  static void lift_output_limit() { room_ = runaway; }
 
-  // The sizes of the writes `operation` makes to standard output, read from a
-  // socket that keeps each write a message of its own.
+  // The sizes of the writes `operation` hands to the system.
   [[nodiscard]] std::vector<std::size_t> write_sizes_of(void (*operation)()) const {
-    int ends[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
-    EXPECT_EQ(::dup2(ends[0], 1), 1);
+    sizes_.clear();
+    recording_ = true;
     operation();
-    accept_writes();
-    ::close(ends[0]);
-    std::vector<std::size_t> sizes;
-    static char message[1 << 12];
-    for (ssize_t got; (got = ::recv(ends[1], message, sizeof message, MSG_TRUNC)) > 0;) {
-      sizes.push_back(static_cast<std::size_t>(got));
-    }
-    ::close(ends[1]);
-    return sizes;
+    recording_ = false;
+    static_cast<void>(take_output());
+    return sizes_;
   }
 
   // Everything written since the last take, which starts the file afresh.
   [[nodiscard]] std::string take_output() const {
     std::string bytes;
     char chunk[4096];
-    for (off_t at = 0;;) {
-      const ssize_t got = ::pread(capture_, chunk, sizeof chunk, at);
+    EXPECT_EQ(::lseek(capture_, 0, SEEK_SET), 0);
+    for (;;) {
+      const auto got = ::read(capture_, chunk, sizeof chunk);
       if (got <= 0) break;
       bytes.append(chunk, static_cast<std::size_t>(got));
-      at += got;
     }
     EXPECT_EQ(::ftruncate(capture_, 0), 0);
     EXPECT_EQ(::lseek(capture_, 0, SEEK_SET), 0);
@@ -154,9 +159,29 @@ class Console : public ::testing::Test {
   }
 
  private:
+  static constexpr std::size_t runaway = std::size_t{16} << 20;
+
+  // The system's write, given no more than the room left; with none left,
+  // it refuses the write as a full device would.
+  static long long passed_on(base::platform::standard_stream stream,
+                             std::string_view bytes) noexcept {
+    if (recording_) sizes_.push_back(bytes.size());
+    if (room_ == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const long long taken =
+        base::platform::write_to_system(stream, bytes.substr(0, std::min(bytes.size(), room_)));
+    if (taken > 0) room_ -= static_cast<std::size_t>(taken);
+    return taken;
+  }
+
+  static inline std::size_t room_ = runaway;
+  static inline bool recording_ = false;
+  static inline std::vector<std::size_t> sizes_;
+
   base::escape_function previous_escape_ = nullptr;
-  rlimit saved_limit_{};
-  rlimit limit_{};
+  base::platform::system_write previous_write_ = nullptr;
   int saved_ = -1;
   int capture_ = -1;
 };
@@ -427,7 +452,7 @@ TEST_F(Console, APartlyRefusedWriteMovesTheColumnForWhatWasTaken) {
   struct row {
     const char* name;
     void (*operation)();
-    rlim_t room;
+    std::size_t room;
     std::string expected;
   };
   const row rows[] = {

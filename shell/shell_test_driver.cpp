@@ -4,6 +4,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -16,10 +20,19 @@
 
 namespace {
 
-// From here on the system refuses every write to standard output.
+// From here on the system refuses every write to standard output: it goes to
+// /dev/full, or on Windows to a pipe whose reading end is closed (in text
+// mode, as standard output is).
 void make_stdout_full() {
+#ifdef _WIN32
+  int ends[2] = {-1, -1};
+  const bool made = ::_pipe(ends, 256, _O_TEXT) == 0;
+  if (made) ::close(ends[0]);
+  const int full = made ? ends[1] : -1;
+#else
   const int full = ::open("/dev/full", O_WRONLY);
-  if (full < 0 || ::dup2(full, 1) != 1) base::raise_at(base::error_kind::device_error, "driver", 1);
+#endif
+  if (full < 0 || ::dup2(full, 1) == -1) base::raise_at(base::error_kind::device_error, "driver", 1);
   ::close(full);
 }
 
