@@ -82,7 +82,8 @@ std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept {
       taken += static_cast<std::size_t>(now);
     } else if (now == 0 || errno != EINTR) {
       break;  // nothing taken of the rest, or a failure: refused
-    }  // interrupted before it took anything: made again
+    }
+    // Otherwise interrupted before it took anything: made again.
   }
   return taken;
 }

@@ -176,15 +176,19 @@ class Console : public ::testing::Test {
     return taken;
   }
 
-  static inline std::size_t room_ = runaway;
-  static inline bool recording_ = false;
-  static inline std::vector<std::size_t> sizes_;
+  static std::size_t room_;
+  static bool recording_;
+  static std::vector<std::size_t> sizes_;
 
   base::escape_function previous_escape_ = nullptr;
   base::platform::system_write previous_write_ = nullptr;
   int saved_ = -1;
   int capture_ = -1;
 };
+
+std::size_t Console::room_ = Console::runaway;
+bool Console::recording_ = false;
+std::vector<std::size_t> Console::sizes_;
 
 // The error `operation` raises; fails the test when it raises none.
 base::error error_of(const std::function<void()>& operation) {

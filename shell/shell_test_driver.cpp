@@ -32,7 +32,8 @@ void make_stdout_full() {
 #else
   const int full = ::open("/dev/full", O_WRONLY);
 #endif
-  if (full < 0 || ::dup2(full, 1) == -1) base::raise_at(base::error_kind::device_error, "driver", 1);
+  if (full < 0 || ::dup2(full, 1) == -1)
+    base::raise_at(base::error_kind::device_error, "driver", 1);
   ::close(full);
 }
 

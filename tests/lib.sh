@@ -162,5 +162,6 @@ run_case() {
   shift
   "case_$name" "$@"
   show_emulated ${program+"$program"} ${driver+"$driver"} "$@"
+  if declare -F show_windows >/dev/null; then show_windows; fi
   echo "ok: $name"
 }

@@ -1,69 +1,98 @@
 #!/usr/bin/env bash
 # The shell's start-up, finalisation, report and exit status, seen from outside
 # through shell_test_driver, which runs the shell around a procedure of its own.
+# Given the Windows build's driver, with its architecture and a wine prefix,
+# the cases run it under wine and expect every line end written as CR LF.
 # usage: shell_test.sh CASE DRIVER
+#        shell_test.sh CASE DRIVER.exe x86|x64 WINE_PREFIX
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/wine.sh
+source "$(dirname "$0")/wine.sh"
 
-empty_queue_report=$'\nraised CONSTRAINT_ERROR : ourqueue:76 access check failed\n'
+# Runs the driver with the procedure named by $1; the caller redirects its streams.
+drive() {
+  "${run_driver[@]}" "$@"
+}
 
 case_nothing_written() {
-  capture "$driver" nothing
+  capture drive nothing
   expect_status 0; expect_stdout ""; expect_stderr ""
 }
 
 case_open_line_ended() {
-  capture "$driver" open-line
-  expect_status 0; expect_stdout $'abc\n'; expect_stderr ""
+  capture drive open-line
+  expect_status 0; expect_stdout "abc$eol"; expect_stderr ""
 }
 
 case_closed_line_kept() {
-  capture "$driver" closed-line
-  expect_status 0; expect_stdout $'abc\n'; expect_stderr ""
+  capture drive closed-line
+  expect_status 0; expect_stdout "abc$eol"; expect_stderr ""
 }
 
 case_escaped_error() {
-  capture "$driver" empty-queue
-  expect_status 1; expect_stdout $'abc\n'; expect_stderr "$empty_queue_report"
-  capture "$driver" empty-queue-after-line
-  expect_status 1; expect_stdout $'abc\n'; expect_stderr "$empty_queue_report"
+  local report="${eol}raised CONSTRAINT_ERROR : ourqueue:76 access check failed$eol" procedure
+  for procedure in empty-queue empty-queue-after-line; do
+    context=$procedure
+    capture drive "$procedure"
+    expect_status 1; expect_stdout "abc$eol"; expect_stderr "$report"
+  done
 }
 
 case_empty_message() {
-  capture "$driver" empty-message
-  expect_status 1; expect_stdout ""; expect_stderr $'\nraised STORAGE_ERROR\n'
+  capture drive empty-message
+  expect_status 1; expect_stdout ""; expect_stderr "${eol}raised STORAGE_ERROR$eol"
 }
 
 case_message_at_capacity() {
   local message
   message=$(printf 'f%.0s' $(seq 1 200))
-  capture "$driver" full-message
-  expect_status 1; expect_stdout ""; expect_stderr $'\nraised CONSTRAINT_ERROR : '"$message"$'\n'
+  capture drive full-message
+  expect_status 1; expect_stdout ""; expect_stderr "${eol}raised CONSTRAINT_ERROR : $message$eol"
 }
 
 case_report_unwritable() {
-  run_status "$driver" empty-queue >"$out" 2>&-
-  expect_status 1; expect_stdout $'abc\n'
-  run_status "$driver" empty-queue >"$out" 2>/dev/full
-  expect_status 1; expect_stdout $'abc\n'
+  context="standard error closed"
+  run_status drive empty-queue >"$out" 2>&-
+  expect_status 1; expect_stdout "abc$eol"
+  context="standard error on a full device"
+  run_status drive empty-queue >"$out" 2>/dev/full
+  expect_status 1; expect_stdout "abc$eol"
 }
 
 # Finalisation refused, on a normal end and while an error is being reported:
-# one report, of the refusal, status 1, and the line end tried only once.
+# one report, of the refusal, status 1. On Linux, strace shows that the line
+# end is tried only once; under wine the writes strace sees are wine's.
 case_finalisation_refused() {
-  require_tool strace
+  [ -n "$windows_program" ] || require_tool strace
   local procedure trace=$work/trace
   for procedure in finalisation-refused finalisation-refused-while-reporting; do
-    capture_writes "$trace" "$driver" "$procedure"
+    context=$procedure
+    if [ -n "$windows_program" ]; then
+      capture drive "$procedure"
+    else
+      capture_writes "$trace" "${run_driver[@]}" "$procedure"
+    fi
     expect_status 1
     expect_stdout "abc"
-    expect_device_error_report
-    [ "$(grep -c '^write(1, ' "$trace")" -eq 2 ] || fail "$procedure: stdout written other than 'abc' and one line end"
-    [ "$(grep -c '^write(2, ' "$trace")" -eq 1 ] || fail "$procedure: stderr written more than once"
+    expect_device_error_report "$eol"
+    [ -n "$windows_program" ] && continue
+    [ "$(grep -c '^write(1, ' "$trace")" -eq 2 ] || fail "stdout written other than 'abc' and one line end"
+    [ "$(grep -c '^write(2, ' "$trace")" -eq 1 ] || fail "stderr written more than once"
   done
 }
 
 case=$1
 driver=$2
 shift 2
+windows_program=
+if [ $# -ge 2 ]; then
+  use_windows "$1" "$2" "$driver"
+  shift 2
+  run_driver=("${run_windows[@]}" "$driver")
+  eol=$crlf
+else
+  run_driver=("$driver")
+  eol=$'\n'
+fi
 run_case "$case" "$@"

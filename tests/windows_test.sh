@@ -8,21 +8,11 @@
 # usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
 #        windows_test.sh wine_prefix PREFIX
 #        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_PIPE]
+#        windows_test.sh unit_suite x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT SUITE LINUX_SUITE
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
-
-export WINEDEBUG=-all
-# No .NET or HTML engine is wanted, and none is to be offered for download.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
-
-crlf=$'\r\n'
-
-# Sets `wine` to wine64's 64-bit loader, which its package keeps off PATH.
-find_wine() {
-  wine=$(command -v wine64 || dpkg -L wine64 2>/dev/null | grep -m 1 '/wine64$') ||
-    skip "wine64 is not installed"
-  [ -x "$wine" ] || skip "wine64's loader $wine is not executable"
-}
+# shellcheck source=tests/wine.sh
+source "$(dirname "$0")/wine.sh"
 
 # Builds one Windows preset from scratch, warnings as errors, and checks the
 # result: a console program for the right machine that needs no DLL beyond
@@ -40,7 +30,7 @@ case_build() {
   esac
   require_tool "$triple-g++"
   local log=$work/build.log
-  { cmake -S "$source" --preset "windows-$arch" -B "$dir" -DBUILD_TESTING=ON &&
+  { cmake --fresh -S "$source" --preset "windows-$arch" -B "$dir" -DBUILD_TESTING=ON &&
     cmake --build "$dir" --clean-first; } >"$log" 2>&1 ||
     { tail -n 30 "$log" >&2; fail "the windows-$arch build failed"; }
   ! grep -i 'warning' "$log" >&2 || fail "the windows-$arch build warned"
@@ -70,25 +60,6 @@ case_build() {
     fail "$exe links the exception runtime: $(echo $found)"
   return 0
 }
-
-# Skips the case unless the 32-bit wine is installed and the kernel hands i386
-# programs to qemu. scripts/setup sets both up.
-require_emulation() {
-  installed_package wine32:i386 || skip "wine32:i386 is not installed (scripts/setup installs it)"
-  local entry
-  for entry in /proc/sys/fs/binfmt_misc/*; do
-    [ -f "$entry" ] && grep -qx enabled "$entry" && grep -q '^interpreter .*i386' "$entry" && return 0
-  done
-  skip "no enabled binfmt_misc entry hands i386 programs to qemu (scripts/setup makes one)"
-}
-
-installed_package() {
-  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
-}
-
-# Where the 32-bit wine finds its system DLLs in a prefix. A prefix made while
-# i386 programs could not run has none, and every 32-bit program fails in it.
-wow64_kernel32() { echo "$1/drive_c/windows/syswow64/kernel32.dll"; }
 
 # Makes the test suite's own wine prefix, so that no run of the program is a
 # first start (which takes seconds and talks on standard error). One made
@@ -141,9 +112,35 @@ case_reader_gone() {
 }
 
 case_invalid_parameter() {
-  capture "${run_windows[@]}" "$build/invalid_parameter_probe.exe"
+  windows_program=$build/invalid_parameter_probe.exe
+  capture "${run_windows[@]}" "$windows_program"
   expect_stderr ""
   expect_status 0
+}
+
+# A module's unit suite, built for Windows, passes whole under wine: every test
+# of the same suite built for Linux ($2) runs, none is skipped or disabled.
+case_unit_suite() {
+  local suite=$1 linux_suite=$2 listed linux_listed ran
+  windows_program=$build/$suite.exe
+  [ -f "$windows_program" ] || fail "$windows_program was not built"
+  # (GoogleTest's own main names its source file first, which differs.)
+  capture "${run_windows[@]}" "$windows_program" --gtest_list_tests
+  expect_status 0
+  listed=$(tr -d '\r' <"$out" | grep -v '^Running main() from ')
+  linux_listed=$("$linux_suite" --gtest_list_tests | grep -v '^Running main() from ') ||
+    fail "cannot list the tests of $linux_suite"
+  [ "$listed" == "$linux_listed" ] ||
+    { diff <(echo "$linux_listed") <(echo "$listed") >&2; fail "$suite lists other tests than on Linux"; }
+
+  capture "${run_windows[@]}" "$windows_program" --gtest_brief=1
+  cat "$out"
+  [ ! -s "$err" ] || { cat "$err" >&2; fail "$suite wrote on standard error"; }
+  expect_status 0
+  ran=$(grep -c '^[[:space:]]' <<<"$listed")
+  tr -d '\r' <"$out" | grep -qx "\[  PASSED  \] $ran tests\?\." ||
+    fail "$suite did not pass all its $ran tests"
+  ! grep -Eq 'SKIPPED|DISABLED' "$out" || fail "$suite skipped or disabled tests"
 }
 
 # The 32-bit program runs under the emulation, not beside it: with qemu asked
@@ -169,14 +166,8 @@ case $case in
   *)
     arch=$1 prefix=$2 build=$3 transcript=$4
     shift 4
-    find_wine
-    [ "$arch" != x86 ] || require_emulation
     program=$build/queue-selftest.exe
-    [ -f "$program" ] || skip "$program was not built (see the build test)"
-    [ -f "$prefix/system.reg" ] || skip "the wine prefix $prefix was not made (see its test)"
-    [ "$arch" != x86 ] || [ -f "$(wow64_kernel32 "$prefix")" ] ||
-      fail "the wine prefix $prefix has no 32-bit system (made before the emulation was set up?)"
-    run_windows=(env WINEPREFIX="$prefix" "$wine")
+    use_windows "$arch" "$prefix" "$program"
     ;;
 esac
 run_case "$case" "$@"
