@@ -62,8 +62,9 @@ std::string literal(std::string_view bytes) {
 // have been taken, far more than any test writes, and so ends in an
 // unexpected error instead of a full disk.
 //
-// The file is in binary mode on Windows too: what text mode makes of a line
-// end is the C runtime's, and the program's own tests see it.
+// On Windows the file is in binary mode, as tmpfile opens it, so the bytes read
+// back are the console's own: what text mode makes of a line end is the C
+// runtime's, which the program's own tests check.
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # The Windows builds: both presets built with the mingw-w64 cross compilers and
-# inspected, and both programs run under wine64: the 64-bit one directly, the
-# 32-bit one through Debian's 32-bit wine, whose i386 code qemu's user-mode
-# emulation runs (the kernel hands it every 32-bit ELF program through
-# binfmt_misc). The transcript expected on Windows is the Linux one with every
-# LF written as CR LF by text mode.
+# inspected, and both programs, and the modules' unit suites built with them,
+# run under wine64 (see wine.sh). The transcript expected on Windows is the
+# Linux one with every LF written as CR LF by text mode.
 # usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
 #        windows_test.sh wine_prefix PREFIX
 #        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_PIPE]
