@@ -1,12 +1,7 @@
 #include "console/console.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +18,7 @@
 #include "base/error.h"
 #include "base/escape_test_helper.h"
 #include "base/platform.h"
+#include "base/refusing_device.h"
 
 namespace console {
 namespace {
@@ -94,17 +90,9 @@ class Console : public ::testing::Test {
 
   void accept_writes() const { ASSERT_NE(::dup2(capture_, 1), -1); }
 
-  // Puts on standard output a device that refuses every write: /dev/full, or
-  // on Windows a pipe whose reading end is closed.
+  // Puts on standard output a device that refuses every write.
   static void refuse_writes() {
-#ifdef _WIN32
-    int ends[2] = {-1, -1};
-    const bool made = ::_pipe(ends, 256, _O_BINARY) == 0;
-    if (made) ::close(ends[0]);
-    const int refusing = made ? ends[1] : -1;
-#else
-    const int refusing = ::open("/dev/full", O_WRONLY);
-#endif
+    const int refusing = base::open_refusing_device();
     const bool bound = refusing >= 0 && ::dup2(refusing, 1) != -1;
     if (refusing >= 0) ::close(refusing);
     ASSERT_TRUE(bound) << "cannot put a device that refuses writes on standard output";

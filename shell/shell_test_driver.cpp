@@ -1,12 +1,7 @@
 // Runs the shell around one of the procedures below, named by the first
 // argument, in place of the self-test, so that tests can watch the shell's
 // report, finalisation and exit status from outside the process.
-#include <fcntl.h>
 #include <unistd.h>
-
-#ifdef _WIN32
-#include <io.h>
-#endif
 
 #include <algorithm>
 #include <iterator>
@@ -14,26 +9,19 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/refusing_device.h"
 #include "console/console.h"
 #include "ourqueue/ourqueue.h"
 #include "shell/shell.h"
 
 namespace {
 
-// From here on the system refuses every write to standard output: it goes to
-// /dev/full, or on Windows to a pipe whose reading end is closed (in text
-// mode, as standard output is).
+// From here on the system refuses every write to standard output.
 void make_stdout_full() {
-#ifdef _WIN32
-  int ends[2] = {-1, -1};
-  const bool made = ::_pipe(ends, 256, _O_TEXT) == 0;
-  if (made) ::close(ends[0]);
-  const int full = made ? ends[1] : -1;
-#else
-  const int full = ::open("/dev/full", O_WRONLY);
-#endif
-  if (full < 0 || ::dup2(full, 1) == -1)
+  const int full = base::open_refusing_device();
+  if (full < 0 || ::dup2(full, 1) == -1) {
     base::raise_at(base::error_kind::device_error, "driver", 1);
+  }
   ::close(full);
 }
 
