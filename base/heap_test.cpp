@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 namespace base {
 namespace {
@@ -20,7 +19,9 @@ constexpr std::size_t block_alignment = alignof(std::max_align_t);
 static_assert(alignof(void*) <= block_alignment && alignof(std::int64_t) <= block_alignment &&
               alignof(double) <= block_alignment);
 
-// Touching a byte the block does not have fails the test under valgrind
+// Every byte the block must have is written and read back, through volatile
+// accesses that the compiler must make even though the block is freed right
+// after: touching a byte the block does not have fails the test under valgrind
 // (memcheck.heap) and, for blocks of one byte or more, AddressSanitizer.
 TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
   for (const std::uint32_t size : {0U, 1U, 16U, 4096U}) {
@@ -28,7 +29,14 @@ TEST(HeapAllocate, GivesUsableBlocksOfTheSizeAskedAndOneByteForNothing) {
     void* block = heap_allocate(size);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % block_alignment, 0U);
-    std::memset(block, 0xA5, size == 0 ? 1 : size);
+    volatile auto* const bytes = static_cast<volatile unsigned char*>(block);
+    const std::uint32_t usable = size == 0 ? 1 : size;
+    for (std::uint32_t i = 0; i < usable; ++i) bytes[i] = static_cast<unsigned char>(i ^ 0xA5U);
+    std::uint32_t wrong = 0;
+    for (std::uint32_t i = 0; i < usable; ++i) {
+      if (bytes[i] != static_cast<unsigned char>(i ^ 0xA5U)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0U);
     heap_release(block);
   }
 }

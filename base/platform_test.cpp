@@ -84,6 +84,8 @@ TEST_F(WriteAll, HandsTheRestAgainUntilTheSystemTookItOrRefusedIt) {
        {"abcdef", "cdef", "cdef", "cdef"},
        6},
       {"interrupted, then refused", "abc", {{-1, EINTR}, {-1, EBADF}}, {"abc", "abc"}, 0},
+      // The errno the interruption left says nothing about the call after it.
+      {"interrupted, then nothing taken", "abc", {{-1, EINTR}, {0}}, {"abc", "abc"}, 0},
       {"nothing to write: no call", "", {}, {}, 0},
   };
   for (const standard_stream stream : {standard_stream::output, standard_stream::error}) {

@@ -19,6 +19,7 @@
 #include "base/escape_test_helper.h"
 #include "base/platform.h"
 #include "base/refusing_device.h"
+#include "console/console_source.h"
 
 namespace console {
 namespace {
@@ -186,26 +187,40 @@ base::error error_of(const std::function<void()>& operation) {
   return {base::error_kind::constraint_error, "none"};
 }
 
-// Whether `message` is "console.cpp:", a line number and then `rest`.
-bool names_console_line(std::string_view message, std::string_view rest) {
-  constexpr std::string_view file = "console.cpp:";
-  if (!message.starts_with(file) || !message.ends_with(rest)) return false;
-  const std::string_view line =
-      message.substr(file.size(), message.size() - file.size() - rest.size());
-  return !line.empty() && line.front() != '0' &&
-         line.find_first_not_of("0123456789") == std::string_view::npos;
+// "console.cpp:" and the number of the one line of console.cpp that holds
+// `code`: the place an error raised there names.
+std::string place_of(std::string_view code) {
+  int line = 1;
+  int found_at = 0;
+  int found = 0;
+  for (std::size_t start = 0; start < console_source.size(); ++line) {
+    const std::size_t end = std::min(console_source.find('\n', start), console_source.size());
+    if (console_source.substr(start, end - start).find(code) != std::string_view::npos) {
+      found_at = line;
+      ++found;
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(found, 1) << "lines of console.cpp that hold " << code;
+  return "console.cpp:" + std::to_string(found_at);
 }
+
+// The line at which the module detects a refused write.
+constexpr std::string_view refusal_check = "raise_at(base::error_kind::device_error";
+// The lines of the two checks whose failure is an explicit raise.
+constexpr std::string_view count_check = "if (count < 1) base::raise_check_failure(";
+constexpr std::string_view base_check = "if (base < 2 || base > 16) base::raise_check_failure(";
 
 void expect_device_error(const std::function<void()>& operation) {
   const base::error e = error_of(operation);
   EXPECT_EQ(e.kind(), base::error_kind::device_error);
-  EXPECT_TRUE(names_console_line(e.message(), "")) << e.message();
+  EXPECT_EQ(e.message(), place_of(refusal_check));
 }
 
-void expect_explicit_raise(const std::function<void()>& operation) {
+void expect_explicit_raise(const std::function<void()>& operation, std::string_view check) {
   const base::error e = error_of(operation);
   EXPECT_EQ(e.kind(), base::error_kind::constraint_error);
-  EXPECT_TRUE(names_console_line(e.message(), " explicit raise")) << e.message();
+  EXPECT_EQ(e.message(), place_of(check) + " explicit raise");
 }
 
 TEST_F(Console, IntegersMatchPrintfInEveryWidth) {
@@ -260,7 +275,7 @@ TEST_F(Console, IntegerInAnUnknownBaseIsAnExplicitRaise) {
   for (const number_base base :
        {number_base{0}, number_base{1}, number_base{17}, number_base{255}}) {
     SCOPED_TRACE(static_cast<int>(base));
-    expect_explicit_raise([base] { put(10, 0, base); });
+    expect_explicit_raise([base] { put(10, 0, base); }, base_check);
     EXPECT_TRUE(output_is(""));
   }
 }
@@ -362,11 +377,27 @@ TEST_F(Console, EndOfRunEndsOnlyAnOpenLine) {
   }
 }
 
+// The column stops at the largest count it holds, and never comes back to 1
+// on its own: a line of 2^31 characters still gets its line end at the end of
+// the run. The system takes the long line's pieces here without writing them.
+TEST_F(Console, ALineLongerThanTheColumnCountsIsStillEnded) {
+  constexpr base::platform::system_write swallowed = [](base::platform::standard_stream,
+                                                        std::string_view bytes) noexcept {
+    return static_cast<long long>(bytes.size());
+  };
+  const std::string mebibyte(std::size_t{1} << 20, 'x');
+  const base::platform::system_write passing = base::platform::replace_system_write(swallowed);
+  for (int i = 0; i < 2048; ++i) put(mebibyte);
+  base::platform::replace_system_write(passing);
+  terminate_line();
+  EXPECT_TRUE(output_is("\n"));
+}
+
 TEST_F(Console, NewLineBelowOneWritesNothingAndRaises) {
   put("ab");
   for (const std::int32_t count : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
     SCOPED_TRACE(count);
-    expect_explicit_raise([count] { new_line(count); });
+    expect_explicit_raise([count] { new_line(count); }, count_check);
   }
   terminate_line();
   EXPECT_TRUE(output_is("ab\n"));

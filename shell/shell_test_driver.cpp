@@ -49,6 +49,12 @@ constexpr procedure procedures[] = {
     {"empty-message", [] { base::raise_error(base::error(base::error_kind::storage_error, "")); }},
     {"full-message",
      [] { base::raise_check_failure(std::string(base::error::message_capacity, 'f'), 1, "cut"); }},
+    // The longest report: the longest kind's name and a message at capacity.
+    {"longest-report",
+     [] {
+       base::raise_error(base::error(base::error_kind::device_error,
+                                     std::string(base::error::message_capacity, 'd')));
+     }},
     {"finalisation-refused",
      [] {
        console::put("abc");

@@ -10,8 +10,15 @@ source "$(dirname "$0")/lib.sh"
 # shellcheck source=tests/wine.sh
 source "$(dirname "$0")/wine.sh"
 
-# Runs the driver with the procedure named by $1; the caller redirects its streams.
+# Runs the driver with the procedure named by $1; the caller redirects its
+# streams, to $out and $err where it keeps them. Every procedure but `nothing`
+# writes to one or the other, so under wine a run of another that wrote
+# nothing and failed is one that wine did not start (see run_started).
 drive() {
+  if [ -n "$windows_program" ] && [ "$1" != nothing ]; then
+    run_started "$out" "$err" -- "${run_driver[@]}" "$@"
+    return "$status"
+  fi
   "${run_driver[@]}" "$@"
 }
 
@@ -44,11 +51,17 @@ case_empty_message() {
   expect_status 1; expect_stdout ""; expect_stderr "${eol}raised STORAGE_ERROR$eol"
 }
 
+# A message at its capacity of 200 characters is reported whole, after the
+# longest kind's name too, and the report keeps its last line end.
 case_message_at_capacity() {
-  local message
-  message=$(printf 'f%.0s' $(seq 1 200))
-  capture drive full-message
-  expect_status 1; expect_stdout ""; expect_stderr "${eol}raised CONSTRAINT_ERROR : $message$eol"
+  local procedure kind letter message
+  for procedure in full-message:CONSTRAINT_ERROR:f longest-report:CONSOLE.DEVICE_ERROR:d; do
+    IFS=: read -r procedure kind letter <<<"$procedure"
+    context=$procedure
+    message=$(printf "$letter%.0s" $(seq 1 200))
+    capture drive "$procedure"
+    expect_status 1; expect_stdout ""; expect_stderr "${eol}raised $kind : $message$eol"
+  done
 }
 
 case_report_unwritable() {

@@ -86,32 +86,32 @@ expect_windows_device_error() {
 case_transcript() {
   local expected
   read_whole expected "$transcript"
-  capture "${run_windows[@]}" "$program"
+  run_started "$out" "$err" -- "${run_windows[@]}" "$program" >"$out" 2>"$err"
   expect_status 0
   expect_stdout "${expected//$'\n'/$crlf}"
   expect_stderr ""
 }
 
 case_full_device() {
-  run_status "${run_windows[@]}" "$program" >/dev/full 2>"$err"
+  run_started "$err" -- "${run_windows[@]}" "$program" >/dev/full 2>"$err"
   expect_windows_device_error
 }
 
 case_stdout_closed() {
-  run_status "${run_windows[@]}" "$program" >&- 2>"$err"
+  run_started "$err" -- "${run_windows[@]}" "$program" >&- 2>"$err"
   expect_windows_device_error
 }
 
 # On Windows the write fails with EPIPE or EINVAL; either is a refused write.
 case_reader_gone() {
   local with_pipe=$1
-  run_status "$with_pipe" reader-gone "${run_windows[@]}" "$program" 2>"$err"
+  run_started "$err" -- "$with_pipe" reader-gone "${run_windows[@]}" "$program" 2>"$err"
   expect_windows_device_error
 }
 
 case_invalid_parameter() {
   windows_program=$build/invalid_parameter_probe.exe
-  capture "${run_windows[@]}" "$windows_program"
+  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" >"$out" 2>"$err"
   expect_stderr ""
   expect_status 0
 }
@@ -123,7 +123,8 @@ case_unit_suite() {
   windows_program=$build/$suite.exe
   [ -f "$windows_program" ] || fail "$windows_program was not built"
   # (GoogleTest's own main names its source file first, which differs.)
-  capture "${run_windows[@]}" "$windows_program" --gtest_list_tests
+  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" --gtest_list_tests \
+    >"$out" 2>"$err"
   expect_status 0
   listed=$(tr -d '\r' <"$out" | grep -v '^Running main() from ')
   linux_listed=$("$linux_suite" --gtest_list_tests | grep -v '^Running main() from ') ||
@@ -133,7 +134,8 @@ case_unit_suite() {
 
   # (wine's own notes on standard error, of the death tests' children, are
   # shown and not held against the suite.)
-  capture "${run_windows[@]}" "$windows_program" --gtest_brief=1
+  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" --gtest_brief=1 \
+    >"$out" 2>"$err"
   cat "$out" "$err"
   expect_status 0
   ran=$(grep -c '^[[:space:]]' <<<"$listed")
@@ -150,7 +152,9 @@ case_unit_suite() {
 case_emulation() {
   local expected
   read_whole expected "$transcript"
-  capture env QEMU_STRACE=1 "${run_windows[@]}" "$program"
+  # (qemu's trace on standard error is not the program's: only the transcript
+  # shows that the program started.)
+  run_started "$out" -- env QEMU_STRACE=1 "${run_windows[@]}" "$program" >"$out" 2>"$err"
   grep -q 'could not be started' "$out" && fail "wine could not start the program: $(head -c 300 "$out")"
   expect_status 0
   expect_stdout "${expected//$'\n'/$crlf}"

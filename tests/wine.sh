@@ -56,6 +56,31 @@ use_windows() {
   run_windows=(env WINEPREFIX="$prefix" "$wine")
 }
 
+# Where the notes on the runs below go: the script's own standard error, which
+# the runs' redirections leave alone.
+exec {windows_log}>&2
+
+# Runs the command (after --) like run_status, with the streams the caller
+# redirects, for a case whose program writes something to one of the FILES
+# (before --) whenever it fails. Now and then, under the emulation of i386,
+# wine ends with status 1 before the program has started, having written
+# nothing at all: with WINEDEBUG=-all that looks like a failure of the program
+# except that the program would have said something. Such a run, a failing
+# status with every one of the FILES empty, is made once more, and the log
+# says so; a run that wrote anything is never made again.
+run_started() {
+  local files=()
+  while [ "$1" != -- ]; do files+=("$1"); shift; done
+  shift
+  run_status "$@" {windows_log}>&-
+  # shellcheck disable=SC2154  # lib.sh's status, which run_status sets
+  [ "$status" -ne 0 ] || return 0
+  local file
+  for file in "${files[@]}"; do [ ! -s "$file" ] || return 0; done
+  echo "wine did not start $(basename "$windows_program") (status $status, nothing written): made again" >&"$windows_log"
+  run_status "$@" {windows_log}>&-
+}
+
 # Says which Windows program the case ran, for which machine, under what.
 show_windows() {
   [ -n "${windows_program-}" ] || return 0
