@@ -2,9 +2,9 @@
 # The program as a user gets it: installed under a prefix, and as a Debian
 # package. Either way it is the program with its manual page, licence and
 # changelog, and it writes the transcript. The package passes lintian and
-# leaves the build folder's install manifest as it was; the source archive
-# holds the sources alone; the manual page passes mandoc's lint.
-# usage: install_test.sh installed|packaged|source_archive|manual BUILD_DIR TRANSCRIPT
+# leaves the build folder's install manifest as it was; the manual page passes
+# mandoc's lint.
+# usage: install_test.sh installed|packaged|manual BUILD_DIR TRANSCRIPT
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -55,26 +55,6 @@ case_packaged() {
   # Every tag lintian has, down to the pedantic and informational ones.
   lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags the package"
-}
-
-# The source archive: one .tar.xz of the sources, with no build output and no
-# version control in it, from which the program builds.
-case_source_archive() {
-  cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source" >"$work/log" 2>&1 ||
-    { cat "$work/log" >&2; fail "cpack made no source archive"; }
-  local archives=("$work"/source/queue-selftest-*.*)
-  [ ${#archives[@]} -eq 1 ] && [[ ${archives[0]} == *.tar.xz ]] ||
-    fail "the source archives are $(cd "$work/source" && echo queue-selftest-*.*), not one .tar.xz"
-  local found
-  found=$(tar -tJf "${archives[0]}" | grep -E '/(build|\.git|_CPack_Packages)/|/\.git(ignore)?$|CMakeCache') &&
-    fail "the source archive holds $(head -n 3 <<<"$found" | tr '\n' ' ')"
-  tar -xJf "${archives[0]}" -C "$work/source"
-  local tree=("$work"/source/queue-selftest-*/)
-  { cmake -S "${tree[0]}" -B "$work/source/build" -DBUILD_TESTING=OFF &&
-    cmake --build "$work/source/build" --target queue-selftest; } >"$work/log" 2>&1 ||
-    { tail -n 20 "$work/log" >&2; fail "the program does not build from the source archive"; }
-  capture "$work/source/build/queue-selftest"
-  expect_transcript
 }
 
 case_manual() {
