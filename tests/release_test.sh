@@ -142,14 +142,9 @@ case_zip() {
     fail "README.txt does not name version $version"
 
   windows_arch=$arch windows_program=$prefix/drive_c/$folder/queue-selftest.exe
-  local triple=x86_64-w64-mingw32 dll
+  local triple=x86_64-w64-mingw32
   [ "$arch" != x86 ] || triple=i686-w64-mingw32
-  for dll in $("$triple-objdump" -p "$windows_program" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
-    case ${dll,,} in
-      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
-      *) fail "$windows_program needs $dll" ;;
-    esac
-  done
+  expect_system_dlls_only "$windows_program" "$triple"
   local transcript_text
   read_whole transcript_text "$transcript"
   run_started "$out" "$err" -- env WINEPREFIX="$prefix" "$wine" "C:\\$folder\\queue-selftest.exe" \

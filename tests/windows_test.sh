@@ -39,13 +39,7 @@ case_build() {
   grep -q "^architecture: $machine," <<<"$headers" || fail "$exe is not for $machine"
   grep -q "^Magic[[:space:]]*$magic" <<<"$headers" || fail "$exe has not the optional header $magic"
   grep -q "^Subsystem[[:space:]].*(Windows CUI)\$" <<<"$headers" || fail "$exe is not a console program"
-  local dll
-  for dll in $(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers"); do
-    case ${dll,,} in
-      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
-      *) fail "$exe needs $dll" ;;
-    esac
-  done
+  expect_system_dlls_only "$exe" "$triple"
   local characteristic
   for characteristic in "${placement[@]}"; do
     grep -q "^[[:space:]]*$characteristic\$" <<<"$headers" || fail "$exe is not $characteristic"

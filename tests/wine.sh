@@ -81,6 +81,19 @@ run_started() {
   run_status "$@" {windows_log}>&-
 }
 
+# Fails unless the Windows program $1, read with the cross objdump of the
+# mingw-w64 triple $2, imports DLLs of the system's alone: KERNEL32.dll,
+# msvcrt.dll and ADVAPI32.dll (for the stack protector's random canary).
+expect_system_dlls_only() {
+  local dll
+  for dll in $("$2-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
+      *) fail "$1 needs $dll" ;;
+    esac
+  done
+}
+
 # Says which Windows program the case ran, for which machine, under what.
 show_windows() {
   [ -n "${windows_program-}" ] || return 0
