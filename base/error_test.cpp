@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/escape_test_helper.h"
+#include "base/testing/raised_by.h"
 
 namespace base {
 namespace {

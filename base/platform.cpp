@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
+// The seam that lets tests stand in for the system's write, defined here.
+#include "base/testing/system_write.h"
+
 #ifdef _WIN32
 #include <io.h>
 

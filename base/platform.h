@@ -30,22 +30,7 @@ void unbuffer_standard_streams() noexcept;
 // made again. The write is refused when the system reports any other failure
 // (EAGAIN included) or takes nothing of a non-empty rest; the count then says
 // how many bytes it took before. An empty `bytes` makes no call and returns 0.
+// (Tests can put their own write in the system's place: base/testing/system_write.h.)
 std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept;
-
-// One write as the system makes it, of the start of `bytes` (never empty): how
-// many bytes it took, or a negative count, with errno set, when it took none.
-using system_write = long long (*)(standard_stream stream, std::string_view bytes) noexcept;
-
-// The operating system's own write: one call of write(2), or of the C
-// runtime's _write on Windows, which counts the bytes it took before text
-// mode wrote each LF as CR LF.
-long long write_to_system(standard_stream stream, std::string_view bytes) noexcept;
-
-// For tests: from here on write_all hands every piece to `replacement` in
-// place of the system, which write_to_system puts back; returns the write it
-// replaces. A test can so have the system take a write in part, refuse it or
-// be interrupted, and see each piece it was handed, on every platform: under
-// wine the C runtime's _write takes a write whole or fails it.
-system_write replace_system_write(system_write replacement) noexcept;
 
 }  // namespace base::platform

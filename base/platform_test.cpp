@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/testing/system_write.h"
+
 namespace base::platform {
 namespace {
 

@@ -16,9 +16,10 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/escape_test_helper.h"
 #include "base/platform.h"
-#include "base/refusing_device.h"
+#include "base/testing/raised_by.h"
+#include "base/testing/refusing_device.h"
+#include "base/testing/system_write.h"
 #include "console/console_source.h"
 
 namespace console {

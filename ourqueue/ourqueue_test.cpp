@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "base/escape_test_helper.h"
+#include "base/testing/raised_by.h"
 
 namespace ourqueue {
 namespace {

@@ -5,27 +5,25 @@
 # to trace the system calls of what it runs (QEMU_STRACE), writes the whole
 # transcript, while the trace holds its first line going out in one write of
 # 46 bytes. The other cases of a cross build wait for this one.
-# usage: emulation_test.sh target CLASS little|big PROGRAM_SCRIPT TRANSCRIPT FILE...
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
+properties target on=cross sets=emulation
 case_target() {
-  local class=$1 order=$2 script=$3 file headers
-  transcript=$4
-  shift 4
+  local file headers
   require_tool readelf
-  [ -n "${QUEUE_SELFTEST_MACHINE-}" ] || fail "QUEUE_SELFTEST_MACHINE is not set"
-  for file in "$@"; do
+  for file in "${built_files[@]}"; do
     headers=$(readelf -h "$file") || fail "$file is not an ELF file"
-    grep -Eq "^ *Class: +$class\$" <<<"$headers" || fail "$file is not $class"
-    grep -Eq "^ *Data: +2's complement, $order endian\$" <<<"$headers" ||
-      fail "$file is not $order-endian"
-    grep -Eq "^ *Machine: +$QUEUE_SELFTEST_MACHINE\$" <<<"$headers" ||
-      fail "$file is not for $QUEUE_SELFTEST_MACHINE: $(grep Machine <<<"$headers")"
+    grep -Eq "^ *Class: +$elf_class\$" <<<"$headers" || fail "$file is not $elf_class"
+    grep -Eq "^ *Data: +2's complement, $elf_byte_order endian\$" <<<"$headers" ||
+      fail "$file is not $elf_byte_order-endian"
+    grep -Eq "^ *Machine: +$machine\$" <<<"$headers" ||
+      fail "$file is not for $machine: $(grep Machine <<<"$headers")"
   done
-  capture env QEMU_STRACE=1 "$script"
+  capture env QEMU_STRACE=1 "${program[@]}"
   expect_status 0
-  expect_stdout_file "$transcript"
+  expect_stdout "$expected_transcript"
   grep -Eq '^[0-9]+ write\(1,0x[0-9a-f]+,46\) = 46$' "$err" ||
     fail "qemu traced no write of the first line: $(grep -c . "$err") lines of trace"
 }

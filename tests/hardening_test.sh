@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # The hardening Debian gives its programs, read from the built files.
-# usage: hardening_test.sh program PROGRAM
-#        hardening_test.sh no_exception_runtime PROGRAM
-#        hardening_test.sh fortified FORTIFY_PROBE
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
@@ -19,46 +17,50 @@ expect_in_headers() {
 
 case_program() {
   require_tool readelf
-  local program=$1 headers
-  read_elf "$program"
-  expect_in_headers '^ *Type: +DYN ' "$program is not position independent"
-  expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$program is not marked as a PIE"
-  expect_in_headers '^ *GNU_RELRO ' "$program has no read-only relocations (RELRO)"
+  local built=$selftest_file headers
+  read_elf "$built"
+  expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
+  expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"
+  expect_in_headers '^ *GNU_RELRO ' "$built has no read-only relocations (RELRO)"
   expect_in_headers '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' \
-    "$program binds lazily (no BIND_NOW)"
-  expect_in_headers '^ *GNU_STACK ' "$program does not say how its stack is mapped"
-  ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$program has an executable stack"
-  expect_in_headers ' UND __stack_chk_fail(@|$)' "$program has no stack protector"
+    "$built binds lazily (no BIND_NOW)"
+  expect_in_headers '^ *GNU_STACK ' "$built does not say how its stack is mapped"
+  ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$built has an executable stack"
+  expect_in_headers ' UND __stack_chk_fail(@|$)' "$built has no stack protector"
 }
 
 # Built without exceptions and RTTI, the program links nothing of the C++
 # runtime's exception support (no unwinder, personality routine, exception
 # allocation or type information), and it needs the C library alone: every
 # symbol it takes from another file is glibc's, but for the weak hooks of the
-# C start files.
+# C start files. (The sanitizers' runtimes bring the C++ runtime back in.)
+properties no_exception_runtime plain
 case_no_exception_runtime() {
   require_tool nm
   require_tool readelf
-  local program=$1 headers found
-  found=$(nm "$program" | exception_runtime_symbols) &&
-    fail "$program links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
-  headers=$(readelf -W --program-headers --dynamic --dyn-syms "$program") ||
-    fail "$program is not an ELF file"
+  local built=$selftest_file headers found
+  found=$(nm "$built" | exception_runtime_symbols) &&
+    fail "$built links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
+  headers=$(readelf -W --program-headers --dynamic --dyn-syms "$built") ||
+    fail "$built is not an ELF file"
   # The C library's own loader, where the target keeps part of it there (the
   # stack protector's guard on arm64, say), is the C library too.
   local loader
   loader=$(sed -n 's|.*\[Requesting program interpreter: .*/\(.*\)\]$|\1|p' <<<"$headers")
   found=$(grep -F '(NEEDED)' <<<"$headers" | grep -Fv -e '[libc.so.6]' -e "[${loader:-libc.so.6}]") &&
-    fail "$program needs more than libc.so.6 and its loader: $found"
+    fail "$built needs more than libc.so.6 and its loader: $found"
   found=$(awk '$7 == "UND" && $8 != "" { print $8 }' <<<"$headers" |
     grep -Ev '@GLIBC_[0-9.]+$|^(__gmon_start__|_ITM_deregisterTMCloneTable|_ITM_registerTMCloneTable)$') &&
-    fail "$program takes symbols from outside the C library: $(echo $found)"
+    fail "$built takes symbols from outside the C library: $(echo $found)"
   return 0
 }
 
+# A probe built with the program's flags calls the fortified C library. The
+# fortified calls need optimisation and give way to the sanitizers' checks.
+properties fortified plain optimised
 case_fortified() {
   require_tool readelf
-  local probe=$1 headers
+  local probe=$fortify_probe headers
   read_elf "$probe"
   expect_in_headers ' UND __memcpy_chk(@|$)' "the program's flags do not fortify C library calls"
 }

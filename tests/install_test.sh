@@ -4,9 +4,11 @@
 # changelog, and it writes the transcript. The package passes lintian and
 # leaves the build folder's install manifest as it was; the manual page passes
 # mandoc's lint.
-# usage: install_test.sh installed|packaged|manual BUILD_DIR TRANSCRIPT
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+suite_label=install
+default_on=host
 
 installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz
                  share/doc/queue-selftest/copyright share/doc/queue-selftest/changelog.gz)
@@ -19,21 +21,25 @@ expect_files() {
   [ "$found" == "$expected" ] || fail "$1 holds $(echo $found), expected $(echo $expected)"
 }
 
+# The install writes the build folder's install manifest, and each cpack run
+# keeps it aside and puts it back, which the packaged case checks: one at a time.
+properties installed plain lock=install_manifest
 case_installed() {
   local prefix=$work/prefix
-  cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  cmake --install "$build_dir" --prefix "$prefix" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cmake --install failed"; }
   expect_files "$prefix"
   capture "$prefix/bin/queue-selftest"
   expect_transcript
 }
 
+properties packaged plain lock=install_manifest timeout=900
 case_packaged() {
   require_tool dpkg-deb
   require_tool lintian
-  local manifest=$build/install_manifest.txt before=absent after=absent
+  local manifest=$build_dir/install_manifest.txt before=absent after=absent
   [ ! -f "$manifest" ] || before=$(cat "$manifest")
-  cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1 ||
+  cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cpack failed"; }
   [ ! -f "$manifest" ] || after=$(cat "$manifest")
   [ "$after" == "$before" ] || fail "cpack changed $manifest"
@@ -57,15 +63,14 @@ case_packaged() {
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags the package"
 }
 
+properties manual plain
 case_manual() {
   require_tool mandoc
-  local page=$build/queue-selftest.1 version
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  local page=$build_dir/queue-selftest.1 version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
   head -n 1 "$page" | grep -q "\"queue-selftest $version\"" ||
     fail "the manual page does not name version $version"
   mandoc -Tlint -W style "$page" >&2 || fail "mandoc finds faults in the manual page"
 }
 
-case=$1 build=$2 transcript=$3
-shift 3
-run_case "$case" "$@"
+run_case "$@"

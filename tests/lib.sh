@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Helpers for tests that run a program and compare what it wrote on standard
-# output and standard error, and its exit status, with what it must write.
-# A test script sources this, defines one function per case and ends with
-# `run_case "$@"`.
+# Helpers for the end-to-end scripts, which run a program and compare what it
+# wrote on standard output and standard error, and its exit status, with what
+# it must write. A script sources this, defines one function `case_NAME` per
+# case, says what a case needs beyond the defaults with `properties`, and ends
+# with `run_case "$@"`. Every script so takes the same arguments:
+#
+#   SCRIPT --list     its cases, one a line, with their properties (CMake
+#                     registers a test for each, see tests/CMakeLists.txt)
+#   SCRIPT --build DIR [--on PLATFORM] CASE
+#                     runs CASE against the build folder DIR, on PLATFORM:
+#                     host (the default) or cross, the build's own programs;
+#                     windows-x86 or windows-x64, the Windows builds' programs
+#                     under wine (wine.sh)
+#
+# What a case needs of the build (its programs, the transcript, the folders)
+# comes from DIR/tests/facts.sh, which tests/CMakeLists.txt writes.
 set -u
 
 work=$(mktemp -d)
@@ -10,15 +22,51 @@ trap 'rm -rf "$work"' EXIT
 out=$work/stdout
 err=$work/stderr
 status=0
-# The hand-written transcript, for the scripts whose cases compare with it.
-transcript=
+# Set once a case has run a command through run_status: a failure then shows
+# that run's status and standard error.
+ran=
+# The script's own standard error, for notes that the runs' redirections must
+# not catch.
+exec {notes}>&2
 
 # What a case is doing when it checks, set by cases that check the same things
 # in many runs; every failure names it.
 context=
 
+# The text $1 with every control character written as an escape (\r, \n, \t,
+# \\, \xNN), so that a CR is as visible as any letter.
+escaped() {
+  local text=${1//\\/\\\\} character code
+  text=${text//$'\r'/\\r}
+  text=${text//$'\n'/\\n}
+  text=${text//$'\t'/\\t}
+  while [[ $text =~ [[:cntrl:]] ]]; do
+    character=${BASH_REMATCH[0]}
+    printf -v code '\\x%02x' "'$character"
+    text=${text//"$character"/$code}
+  done
+  printf '%s' "$text"
+}
+
+# Where the text $2 first differs from the expected $1, escaped: "at offset N
+# of M bytes: expected '...', got '...'", a few bytes before it included.
+first_difference() {
+  local expected=$1 actual=$2 at=0 from
+  while [ "$at" -lt "${#expected}" ] && [ "${expected:at:1}" == "${actual:at:1}" ]; do
+    at=$((at + 1))
+  done
+  from=$((at < 10 ? 0 : at - 10))
+  printf "at offset %d of %d bytes: expected '%s', got '%s'" "$at" "${#actual}" \
+    "$(escaped "${expected:from:40}")" "$(escaped "${actual:from:40}")"
+}
+
 fail() {
   echo "FAIL: ${context:+$context: }$*" >&2
+  if [ -n "$ran" ]; then
+    local text
+    read_whole text "$err"
+    echo "  the last run: exit status $status, stderr '$(escaped "${text:0:400}")'" >&2
+  fi
   exit 1
 }
 
@@ -34,6 +82,8 @@ skip() {
 require_tool() {
   command -v "$1" >/dev/null || skip "$1 is not installed"
 }
+
+# --- Running ------------------------------------------------------------------
 
 # Runs the command under strace, writing the trace of its write calls to the
 # file $1; then as capture. LeakSanitizer cannot work under a tracer, so a
@@ -59,10 +109,32 @@ stdout_writes() {
   echo "${writes[*]}"
 }
 
+# The build's programs that the case ran under emulation or wine, which
+# run_case shows when the case ends.
+declare -A emulated_ran=() windows_ran=()
+
 # Runs the command and keeps its status; the caller redirects its streams.
+# Every run of a case goes through here, which notes the build's programs
+# among its words. On Windows a failing run that wrote nothing to $out or $err
+# is one that wine did not start (wine.sh, restart_unstarted), and is made once
+# more.
 run_status() {
+  local word
+  for word in "$@"; do
+    if [[ $word == *.exe ]]; then
+      windows_ran[$word]=1
+    elif [ -n "${machine-}" ] && [ -f "$word" ] && [ "$(sed -n 2p "$word")" == "# run under emulation" ]; then
+      emulated_ran[$word]=1
+    fi
+  done
+  ran=1
   status=0
-  "$@" || status=$?
+  "$@" {notes}>&- || status=$?
+  if [ "$status" -ne 0 ] && [ -n "${restart_unstarted-}" ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+    echo "$restart_unstarted did not start the program (status $status, nothing written): made again" >&"$notes"
+    status=0
+    "$@" {notes}>&- || status=$?
+  fi
 }
 
 # Runs the command with standard output and standard error into $out and $err
@@ -75,46 +147,44 @@ capture() {
 # ends included (a command substitution would drop them).
 read_whole() {
   local whole_text
-  whole_text=$(cat "$2"; echo x)
+  whole_text=$(cat "$2" 2>/dev/null; echo x)
   printf -v "$1" '%s' "${whole_text%x}"
 }
+
+# --- Checking -----------------------------------------------------------------
 
 expect_status() {
   [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"
 }
 
-expect_stdout_file() {
-  cmp -s "$out" "$1" || { diff "$1" "$out" | head -20 >&2; fail "stdout differs from $1"; }
-}
-
 expect_stdout() {
   local text
   read_whole text "$out"
-  [ "$text" == "$1" ] || fail "stdout is '$text', expected '$1'"
+  [ "$text" == "$1" ] || fail "stdout differs $(first_difference "$1" "$text")"
 }
 
 expect_stderr() {
   local text
   read_whole text "$err"
-  [ "$text" == "$1" ] || fail "stderr is '$text', expected '$1'"
+  [ "$text" == "$1" ] || fail "stderr differs $(first_difference "$1" "$text")"
 }
 
-# A clean run of the program: the transcript (the file $transcript) on standard
-# output, nothing on standard error, status 0.
+# A clean run of the program: the transcript on standard output, nothing on
+# standard error, status 0.
 expect_transcript() {
   expect_status 0
-  expect_stdout_file "$transcript"
+  expect_stdout "$expected_transcript"
   expect_stderr ""
 }
 
 # The report of a refused write to standard output; its message names the
 # place in the console module's source that saw the refusal. Its line ends are
-# LF, or $1 where the platform writes them otherwise.
+# the platform's ($eol), or $1.
 expect_device_error_report() {
-  local eol=${1-$'\n'} text
-  local pattern="^${eol}raised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*${eol}\$"
+  local line_end=${1-$eol} text
+  local pattern="^${line_end}raised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*${line_end}\$"
   read_whole text "$err"
-  [[ "$text" =~ $pattern ]] || fail "stderr is '$text', expected a device error report"
+  [[ "$text" =~ $pattern ]] || fail "stderr is '$(escaped "$text")', expected a device error report"
 }
 
 # Reads `nm` output on standard input and prints the lines that name a part of
@@ -126,42 +196,199 @@ exception_runtime_symbols() {
   grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' | grep -v ' w __cxa_finalize@GLIBC_'
 }
 
-# In a cross build (QUEUE_SELFTEST_MACHINE names the target's machine as
-# readelf does), each program of the build reaches a case as a script that
-# runs it under the emulator (tests/CMakeLists.txt writes them). Prints, for
-# each such script among the arguments, the program it ran, its machine and
-# the emulator; fails when a program is for another machine.
-show_emulated() {
-  [ -n "${QUEUE_SELFTEST_MACHINE-}" ] || return 0
-  local argument program emulator machine
-  for argument in "$@"; do
-    [ -f "$argument" ] && [ "$(sed -n 2p "$argument")" == "# run under emulation" ] || continue
-    emulator=$(sed -n 's/^# emulator: //p' "$argument")
-    program=$(sed -n 's/^# program: //p' "$argument")
-    machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
-    [ "$machine" == "$QUEUE_SELFTEST_MACHINE" ] ||
-      fail "$program is for '$machine', not $QUEUE_SELFTEST_MACHINE"
-    echo "ran: $program ($machine) under $emulator"
-  done
-}
-
 # The setting that has the dynamic loader of the program under test load the
 # library $1 first. Under the emulation it is given to the target's loader
 # alone (QEMU_SET_ENV): the host's programs on the way would refuse it.
 preload() {
-  if [ -n "${QUEUE_SELFTEST_MACHINE-}" ]; then
+  if [ -n "$machine" ]; then
     echo "QEMU_SET_ENV=LD_PRELOAD=$1"
   else
     echo "LD_PRELOAD=$1"
   fi
 }
 
-run_case() {
-  [ $# -ge 1 ] && declare -F "case_$1" >/dev/null || fail "no such case: ${1-}"
+# --- The build's facts --------------------------------------------------------
+
+# What a case knows of the build, which run_case reads from the build folder's
+# tests/facts.sh (tests/CMakeLists.txt writes it):
+# shellcheck disable=SC2034  # each is for the cases of some script
+{
+  source_dir='' build_dir=''  # the source folder and the build folder
+  transcript=''               # the hand-written transcript
+  werror=''                   # ON when warnings are errors
+  # The programs as a case runs them: in a cross build, scripts that run them
+  # under the emulator.
+  selftest='' shell_driver='' with_pipe=''
+  # Built files: the program, the fault injector and the fortify probe (empty
+  # in a build that has none), the unit suites.
+  selftest_file='' fault_injection='' fortify_probe='' base_test='' console_test='' ourqueue_test=''
+  node_size=''                # the bytes of one list node
+  # A cross build's target, as readelf names it, and every file built for it.
+  machine='' elf_class='' elf_byte_order=''
+  built_files=()
+  # The modules, bottom floor first; the modules each one's targets use; the
+  # links from a module to one above its floor.
+  modules=() module_faults=()
+  declare -A module_uses=()
+  # The release's Debian architectures, with what runs each one's program here
+  # and the machine it is for; the mingw-w64 triple of each Windows build.
+  deb_archs=()
+  declare -A deb_runner=() deb_machine=() mingw_triple=()
+}
+
+# --- Cases --------------------------------------------------------------------
+
+# What a case needs beyond the defaults: `properties NAME WORD...`, in words of
+# these kinds (CMake reads them from --list):
+#   on=PLATFORM,...   where it runs: host, cross, windows-x86, windows-x64,
+#                     linux (host and cross) or windows (both); default linux
+#   plain             only in a build without the sanitizers
+#   optimised         only in an optimised build (not Debug)
+#   timeout=SECONDS   its time limit, if not the test presets' 120 s
+#   params=A,B,...    a case for each, NAME.A, NAME.B, ..., handed A, B, ...
+#   sets=FIXTURE      runs before the cases that need it
+#   needs=FIXTURE     runs after the case that sets it, and not if it failed
+#   lock=RESOURCE     never at the same time as another case locking it
+# {} in a word stands for the param. A fixture `emulation` is the platform's
+# own: on a platform that is emulated, every other case of the platform needs it.
+declare -A case_properties=()
+properties() {
   local name=$1
   shift
-  "case_$name" "$@"
-  show_emulated ${program+"$program"} ${driver+"$driver"} "$@"
+  case_properties[$name]="$*"
+}
+
+# The architectures that have a toolchain file cmake/toolchains/$1-ARCH.cmake
+# (linux or windows), each a preset of that name, with commas between them:
+# "i386,armhf,...".
+toolchain_archs() {
+  local file archs=()
+  for file in "$(dirname "${BASH_SOURCE[0]}")/../cmake/toolchains/$1"-*.cmake; do
+    file=${file##*/"$1"-}
+    archs+=("${file%.cmake}")
+  done
+  local IFS=,
+  echo "${archs[*]}"
+}
+
+# The CTest label of the script's cases (lint, install and windows have their
+# own), and where they run unless their properties say otherwise.
+suite_label=e2e
+default_on=linux
+
+# Prints every case of the script, NAME and its properties, one a line, with
+# the places it runs on spelled out: "deb.amd64 label=install on=host plain".
+list_cases() {
+  local function words word on item platforms params param rest name instances
+  for name in "${!case_properties[@]}"; do
+    declare -F "case_$name" >/dev/null || fail "properties for no case: $name"
+  done
+  for function in $(declare -F | sed -n 's/^declare -f case_//p'); do
+    read -r -a words <<<"${case_properties[$function]-}"
+    on=$default_on params='' rest=()
+    for word in ${words[@]+"${words[@]}"}; do
+      case $word in
+        on=*) on=${word#on=} ;;
+        params=*) params=${word#params=} ;;
+        *) rest+=("$word") ;;
+      esac
+    done
+    platforms=()
+    for item in ${on//,/ }; do
+      case $item in
+        linux) platforms+=(host cross) ;;
+        windows) platforms+=(windows-x86 windows-x64) ;;
+        host | cross | windows-x86 | windows-x64) platforms+=("$item") ;;
+        *) fail "$function: no such platform: $item" ;;
+      esac
+    done
+    on=${platforms[*]}
+    instances=("")
+    [ -z "$params" ] || read -r -a instances <<<"${params//,/ }"
+    for param in "${instances[@]}"; do
+      name=$function${param:+.$param}
+      words=("$name" "label=$suite_label" "on=${on// /,}" ${rest[@]+"${rest[@]}"})
+      echo "${words[*]//\{\}/$param}"
+    done
+  done
+}
+
+# The commands that run the build's programs on the case's platform, set by
+# run_case: `program` runs queue-selftest, `driver` the shell's test driver.
+# Each is a command to put in front of the program's arguments. `platform` is
+# the case's platform.
+# shellcheck disable=SC2034  # for the scripts' cases
+{
+  program=()
+  driver=()
+  platform=host
+}
+# What the platform writes for each LF of the program's output, and the
+# transcript written so.
+eol=$'\n'
+expected_transcript=
+
+# Readies the case's run on the platform $1 from the build's facts.
+# shellcheck disable=SC2034  # program, driver and platform are the cases'
+ready_platform() {
+  case $1 in
+    host | cross)
+      [ "$1" == cross ] && [ -z "$machine" ] && fail "$build_dir is not a cross build"
+      [ "$1" == host ] && [ -n "$machine" ] && fail "$build_dir is a cross build (use --on cross)"
+      program=("$selftest")
+      driver=("$shell_driver")
+      ;;
+    windows-x86 | windows-x64)
+      # shellcheck source=tests/wine.sh
+      declare -F use_windows >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
+      use_windows "${1#windows-}" "$build_dir/wine-prefix" "$build_dir/$1"
+      program=("${run_windows[@]}" "$windows_build/queue-selftest.exe")
+      driver=("${run_windows[@]}" "$windows_build/shell_test_driver.exe")
+      eol=$'\r\n'
+      ;;
+    *) fail "no such platform: $1" ;;
+  esac
+  platform=$1
+  local text
+  read_whole text "$transcript"
+  expected_transcript=${text//$'\n'/$eol}
+}
+
+# Says which of the build's programs the case ran under emulation, for which
+# machine, and fails when one is for another machine than the build's.
+show_emulated() {
+  local script program_file emulator_used found
+  for script in "${!emulated_ran[@]}"; do
+    emulator_used=$(sed -n 's/^# emulator: //p' "$script")
+    program_file=$(sed -n 's/^# program: //p' "$script")
+    found=$(readelf -h "$program_file" | sed -n 's/^ *Machine: *//p')
+    [ "$found" == "$machine" ] || fail "$program_file is for '$found', not $machine"
+    echo "ran: $program_file ($found) under $emulator_used"
+  done
+}
+
+run_case() {
+  local build_folder='' on=host
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --list) list_cases; exit 0 ;;
+      --build) build_folder=${2-}; shift 2 || break ;;
+      --on) on=${2-}; shift 2 || break ;;
+      *) break ;;
+    esac
+  done
+  [ $# -eq 1 ] && [ -n "$build_folder" ] ||
+    fail "usage: $0 --list | $0 --build DIR [--on PLATFORM] CASE"
+  local name=$1 function=${1%%.*} param=
+  [[ $name != *.* ]] || param=${name#*.}
+  declare -F "case_$function" >/dev/null || fail "no such case: $function"
+  [ -f "$build_folder/tests/facts.sh" ] ||
+    fail "$build_folder/tests/facts.sh is missing: not a configured build folder with tests"
+  # shellcheck source=/dev/null  # written by tests/CMakeLists.txt
+  source "$build_folder/tests/facts.sh"
+  ready_platform "$on"
+  "case_$function" ${param:+"$param"}
+  show_emulated
   if declare -F show_windows >/dev/null; then show_windows; fi
   echo "ok: $name"
 }

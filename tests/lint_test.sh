@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Format, static analysis and warnings over every source file of the project.
-# usage: lint_test.sh CASE SOURCE_DIR BUILD_DIR [WERROR]
+# Format, static analysis, warnings and the modules' floors over every source
+# file of the project, on the ordinary build's compile commands.
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+suite_label=lint
+default_on=host
 
-# Every C and C++ source file, as paths below the source folder.
+# Every C and C++ source file, as paths below the source folder: every one but
+# the build folders' and version control's.
 sources() {
-  (cd "$source" && find base ourqueue console selftest shell bench tests \
-    -name '*.cpp' -o -name '*.h' -o -name '*.c' | sort)
+  (cd "$source_dir" && find . \( -path ./build -o -path ./.git \) -prune -o \
+    \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -type f -print | sed 's|^\./||' | sort)
 }
 
+properties clang_format plain
 case_clang_format() {
   require_tool clang-format
   local files
   mapfile -t files < <(sources)
-  (cd "$source" && clang-format --dry-run -Werror "${files[@]}") || fail "sources not formatted as .clang-format says"
+  (cd "$source_dir" && clang-format --dry-run -Werror "${files[@]}") || fail "sources not formatted as .clang-format says"
 }
 
 # Every file the Linux build compiles (the Windows-only probe needs the Windows
@@ -22,19 +27,20 @@ case_clang_format() {
 # passed before is checked again only when something it may depend on has
 # changed since: its own text or compile command, any header of the project,
 # the .clang-tidy or clang-tidy itself. What passed is kept in the build
-# folder, one stamp per file.
+# folder, one stamp per file. The first pass takes about a minute on two cores.
+properties clang_tidy plain timeout=900
 case_clang_tidy() {
   require_tool run-clang-tidy
   require_tool clang-tidy
-  local stamps=$build/clang-tidy-passed common file key stamp
+  local stamps=$build_dir/clang-tidy-passed common file key stamp
   local -a files=() changed=() keys=()
   mkdir -p "$stamps"
-  common=$( (clang-tidy --version; cat "$source/.clang-tidy";
-             cd "$source" && sources | grep '\.h$' | xargs cat) | sha256sum)
-  mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json")
-  [ ${#files[@]} -gt 0 ] || fail "no compiled files in $build/compile_commands.json"
+  common=$( (clang-tidy --version; cat "$source_dir/.clang-tidy";
+             cd "$source_dir" && sources | grep '\.h$' | xargs cat) | sha256sum)
+  mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build_dir/compile_commands.json")
+  [ ${#files[@]} -gt 0 ] || fail "no compiled files in $build_dir/compile_commands.json"
   for file in "${files[@]}"; do
-    key=$( (echo "$common"; grep -F -B 3 "\"file\": \"$file\"" "$build/compile_commands.json";
+    key=$( (echo "$common"; grep -F -B 3 "\"file\": \"$file\"" "$build_dir/compile_commands.json";
             cat "$file") | sha256sum | cut -c1-64)
     stamp=$stamps/$(sha256sum <<<"$file" | cut -c1-16)
     if [ "$(cat "$stamp" 2>/dev/null)" != "$key" ]; then
@@ -48,7 +54,7 @@ case_clang_tidy() {
   # link-time optimisation flags are GCC's; clang has no use for them.
   local patterns=()
   for file in "${changed[@]}"; do patterns+=("^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$file")\$"); done
-  run-clang-tidy -quiet -p "$build" -j "$(nproc)" \
+  run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" \
     -extra-arg=-Wno-ignored-optimization-argument "${patterns[@]}" >"$work/log" 2>&1 ||
     { grep -E 'warning:|error:' "$work/log" >&2; fail "clang-tidy found faults"; }
   local entry
@@ -57,10 +63,11 @@ case_clang_tidy() {
 
 # Every shell script of the project (the .sh files, and the files whose first
 # line starts a shell), with the files they source.
+properties shellcheck plain
 case_shellcheck() {
   require_tool shellcheck
   local files
-  mapfile -t files < <(cd "$source" && find . \( -path ./build -o -path ./.git \) -prune -o \
+  mapfile -t files < <(cd "$source_dir" && find . \( -path ./build -o -path ./.git \) -prune -o \
     -type f -print | sort | while read -r file; do
       case $file in
         *.sh) echo "$file" ;;
@@ -68,43 +75,50 @@ case_shellcheck() {
       esac
     done)
   [ ${#files[@]} -gt 0 ] || fail "no shell scripts found"
-  (cd "$source" && shellcheck -x -S warning "${files[@]}") || fail "shellcheck finds faults"
+  (cd "$source_dir" && shellcheck -x -S warning "${files[@]}") || fail "shellcheck finds faults"
   echo "shellcheck: ${#files[@]} scripts"
 }
 
+properties cppcheck plain
 case_cppcheck() {
   require_tool cppcheck
-  cppcheck --project="$build/compile_commands.json" --enable=warning,style,performance,portability \
+  cppcheck --project="$build_dir/compile_commands.json" --enable=warning,style,performance,portability \
     --library=googletest --library=posix --std=c++20 --suppress=missingIncludeSystem \
     --error-exitcode=1 -q -j "$(nproc)" || fail "cppcheck found faults"
 }
 
-# The folders are floors, and no file includes one from a floor above its own:
-# base at the bottom, then ourqueue and console (which know nothing of each
-# other), then selftest, then shell on top.
+# The modules are floors, and a module's files include only headers of the
+# modules its folder's targets link, directly or through another module (the
+# build works them out: module_uses in facts.sh), which are below it in the
+# one list of modules. Test-only code, in a module's testing/ folder, is
+# included by tests alone: a product file may include a testing header only
+# where the header names that file as the one that defines it ("Defined by:").
+properties layers plain
 case_layers() {
-  local -A may_include=(
-    [base]="base"
-    [ourqueue]="base ourqueue"
-    [console]="base console"
-    [selftest]="base ourqueue console selftest"
-    [shell]="base ourqueue console selftest shell"
-  )
-  local folder place included faults=()
-  for folder in "${!may_include[@]}"; do
-    while read -r place included; do
-      [[ " ${may_include[$folder]} " == *" ${included%%/*} "* ]] || faults+=("$place includes $included")
-    done < <(cd "$source" && grep -Hn -o '^#include "[^"]*"' "$folder"/* |
-      sed -E 's/^([^:]*:[0-9]+):#include "(.*)"$/\1 \2/')
+  local faults=(${module_faults[@]+"${module_faults[@]/%/, above its floor}"})
+  local module file place included used defined_by
+  for module in "${modules[@]}"; do
+    while IFS=: read -r file place included; do
+      used=${included%%/*}
+      [[ " $module ${module_uses[$module]} " == *" $used "* ]] ||
+        faults+=("$file:$place includes $included, of a module $module does not use")
+      [[ $included == */testing/* ]] || continue
+      [[ $file == */testing/* || $file == *_test.cpp ]] && continue
+      defined_by=$(sed -n 's|^// Defined by: ||p' "$source_dir/$included" 2>/dev/null)
+      [ "$defined_by" == "$file" ] ||
+        faults+=("$file:$place includes the test-only $included")
+    done < <(cd "$source_dir" && grep -rn -o '^#include "[^"]*"' "$module" |
+      sed -E 's/^([^:]*):([0-9]+):#include "(.*)"$/\1:\2:\3/')
   done
-  [ ${#faults[@]} -eq 0 ] || fail "includes from a higher floor: ${faults[*]}"
+  [ ${#faults[@]} -eq 0 ] || fail "the floors are crossed:$(printf '\n  %s' "${faults[@]}")"
 }
 
 # Every file compiled for the project carries the project's warnings, as
 # errors where the build asks for them.
+properties warnings plain
 case_warnings() {
-  local werror=$1 flag commands
-  commands=$(grep '"command":' "$build/compile_commands.json") || fail "no compile commands"
+  local flag commands
+  commands=$(grep '"command":' "$build_dir/compile_commands.json") || fail "no compile commands"
   local required=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow)
   [ "$werror" != ON ] || required+=(-Werror)
   for flag in "${required[@]}"; do
@@ -114,6 +128,4 @@ case_warnings() {
   done
 }
 
-case=$1 source=$2 build=$3
-shift 3
-run_case "$case" "$@"
+run_case "$@"

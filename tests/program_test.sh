@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
-# End-to-end cases of the real queue-selftest.
-# usage: program_test.sh CASE PROGRAM TRANSCRIPT [WITH_PIPE]
-#        program_test.sh write_faults_anywhere PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY
-#        program_test.sh heap_refused PROGRAM TRANSCRIPT FAULT_INJECTION_LIBRARY NODE_SIZE
+# End-to-end cases of the real queue-selftest, on Linux and, where the
+# properties say so, the Windows builds' programs under wine, where every LF
+# is written as CR LF by text mode.
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-
-case_transcript() { capture "$program"; expect_transcript; }
-case_arguments_are_not_read() { capture "$program" --help -x 'two words' ""; expect_transcript; }
-case_stdin_closed() { capture "$program" <&-; expect_transcript; }
-case_empty_environment() { capture env -i "$program"; expect_transcript; }
+properties transcript on=linux,windows
+case_transcript() { capture "${program[@]}"; expect_transcript; }
+case_arguments_are_not_read() { capture "${program[@]}" --help -x 'two words' ""; expect_transcript; }
+case_stdin_closed() { capture "${program[@]}" <&-; expect_transcript; }
+case_empty_environment() { capture env -i "${program[@]}"; expect_transcript; }
 # Locales that change how numbers and letters are written elsewhere (a decimal
 # comma; Turkish, whose capital of i is not I), made for this test alone from
 # the C library's locale sources, so the machine's own locales do not matter.
 # Each must be seen to take effect before the program runs in it.
+properties other_locale on=host
 case_other_locale() {
   require_tool localedef
   [ -d /usr/share/i18n/locales ] || skip "the locale sources (package locales) are not installed"
@@ -27,7 +28,7 @@ case_other_locale() {
     capture "${setting[@]}" locale -k decimal_point
     expect_stdout $'decimal_point=","\n'
     expect_stderr ""
-    capture "${setting[@]}" "$program"
+    capture "${setting[@]}" "${program[@]}"
     expect_transcript
   done
 }
@@ -46,7 +47,7 @@ write_lengths=(
 case_one_write_per_operation() {
   require_tool strace
   local trace=$work/trace
-  capture_writes "$trace" "$program"
+  capture_writes "$trace" "${program[@]}"
   expect_transcript
   local lengths
   lengths=$(sed -n 's/^write(1, .*, \([0-9]*\)) *= \1$/\1/p' "$trace" | tr '\n' ' ')
@@ -56,31 +57,36 @@ case_one_write_per_operation() {
   ! grep -q '^write(2, ' "$trace" || fail "a clean run wrote to stderr"
 }
 
+properties full_device on=linux,windows
 case_full_device() {
-  run_status "$program" >/dev/full 2>"$err"
+  run_status "${program[@]}" >/dev/full 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
+properties stdout_closed on=linux,windows
 case_stdout_closed() {
-  run_status "$program" >&- 2>"$err"
+  run_status "${program[@]}" >&- 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
+# On Windows the write fails with EPIPE or EINVAL; either is a refused write.
+properties reader_gone on=linux,windows
 case_reader_gone() {
-  local with_pipe=$1
-  run_status "$with_pipe" reader-gone "$program" 2>"$err"
+  run_status "$with_pipe" reader-gone "${program[@]}" 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
 # A non-blocking pipe that is full: the first write would block, fails with
-# EAGAIN, and is refused at once, not tried again.
+# EAGAIN, and is refused at once, not tried again. A write that the program
+# waited for, or tried again for ever, would hang the case: it has 10 s.
+properties pipe_full timeout=10
 case_pipe_full() {
   require_tool strace
-  local with_pipe=$1 trace=$work/trace
-  capture_writes "$trace" "$with_pipe" full "$program"
+  local trace=$work/trace
+  capture_writes "$trace" "$with_pipe" full "${program[@]}"
   expect_status 1
   expect_device_error_report
   [ "$(stdout_writes "$trace")" == "46 -1" ] && grep -q '^write(1, .* EAGAIN ' "$trace" ||
@@ -102,7 +108,7 @@ case_file_size_limit() {
     printf -v dots '%*s' "$fill" ''
     dots=${dots// /.}
     printf '%s' "$dots" >"$out"
-    run_status traced "$trace" bash -c 'ulimit -f 1 && exec "$@"' limited "$program" \
+    run_status traced "$trace" bash -c 'ulimit -f 1 && exec "$@"' limited "${program[@]}" \
       >>"$out" 2>"$err"
     expect_status 1
     expect_device_error_report
@@ -114,9 +120,9 @@ case_file_size_limit() {
 }
 
 case_report_unwritable() {
-  run_status "$program" >/dev/full 2>&-
+  run_status "${program[@]}" >/dev/full 2>&-
   expect_status 1
-  run_status "$program" >/dev/full 2>/dev/full
+  run_status "${program[@]}" >/dev/full 2>/dev/full
   expect_status 1
 }
 
@@ -130,36 +136,38 @@ case_report_unwritable() {
 #   refusal.
 # - Taken short, then the rest refused: the bytes taken stay on the line, and
 #   the end-of-run step ends that line when the device lets it.
+# Some 350 runs, each under the emulation in a cross build.
+properties write_faults_anywhere plain timeout=900
 case_write_faults_anywhere() {
-  local library=$1 expected before=0 k length prefix taken eol
+  local expected before=0 k length prefix taken line_end
   read_whole expected "$transcript"
   for k in $(seq 1 70); do
     length=${write_lengths[k - 1]}
     prefix=${expected:0:before}
     refused_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
     line_end_after "$prefix"
-    refused_at "$prefix$eol" FAULT_REFUSE_WRITE="$k"
+    refused_at "$prefix$line_end" FAULT_REFUSE_WRITE="$k"
     finished_at "$k" "$length -1" "$length $length" -- FAULT_INTERRUPT_WRITE="$k"
     if [ "$length" -eq 1 ]; then
-      refused_at "$prefix$eol" FAULT_SHORT_WRITE="$k"
+      refused_at "$prefix$line_end" FAULT_SHORT_WRITE="$k"
     else
       taken=$prefix${expected:before:length - 1}
       finished_at "$k" "$length $((length - 1))" "1 1" -- FAULT_SHORT_WRITE="$k"
       refused_at "$taken" FAULT_SHORT_WRITE="$k" \
         FAULT_REFUSE_WRITE=$((k + 1)) FAULT_WRITES_STAY_REFUSED=1
       line_end_after "$taken"
-      refused_at "$taken$eol" FAULT_SHORT_WRITE="$k" FAULT_REFUSE_WRITE=$((k + 1))
+      refused_at "$taken$line_end" FAULT_SHORT_WRITE="$k" FAULT_REFUSE_WRITE=$((k + 1))
     fi
     before=$((before + length))
   done
   [ "$before" -eq "${#expected}" ] || fail "the 70 writes carry $before bytes, not the transcript"
 }
 
-# Sets eol to the line end that the end-of-run step adds after the output $1:
-# one, unless the output is empty or already ends with one.
+# Sets line_end to the line end that the end-of-run step adds after the output
+# $1: one, unless the output is empty or already ends with one.
 line_end_after() {
-  eol=$'\n'
-  [ -n "$1" ] && [ "${1: -1}" != $'\n' ] || eol=
+  line_end=$'\n'
+  [ -n "$1" ] && [ "${1: -1}" != $'\n' ] || line_end=
 }
 
 # Runs the program with the fault injector set as the arguments after the first
@@ -169,7 +177,7 @@ refused_at() {
   local stdout=$1
   shift
   context="$*"
-  capture env "$(preload "$library")" "$@" "$program"
+  capture env "$(preload "$fault_injection")" "$@" "${program[@]}"
   expect_status 1
   expect_stdout "$stdout"
   expect_device_error_report
@@ -190,7 +198,7 @@ finished_at() {
   local log=$work/writes clean=() writes expected_log
   for i in "${write_lengths[@]}"; do clean+=("$i $i"); done
   expected_log=$(printf '%s\n' "${clean[@]:0:k-1}" "${lines[@]}" "${clean[@]:k}")
-  capture env "$(preload "$library")" FAULT_WRITE_LOG_FD=3 "$@" "$program" 3>"$log"
+  capture env "$(preload "$fault_injection")" FAULT_WRITE_LOG_FD=3 "$@" "${program[@]}" 3>"$log"
   expect_transcript
   writes=$(cat "$log")
   [ "$writes" == "$expected_log" ] ||
@@ -201,14 +209,15 @@ finished_at() {
 # The heap refusing the k-th list node, and then everything else: the error is
 # raised and reported with nothing from the heap. The refusal log holds the
 # node alone: nothing asked the heap for anything after it.
+properties heap_refused plain
 case_heap_refused() {
-  local library=$1 node_size=$2 k refusals=$work/refusals
+  local k refusals=$work/refusals
   local before_filling before_adding
   before_filling=$(head -n 6 "$transcript")$'\n'
   before_adding=$(head -n 14 "$transcript")$'\n'" adding 3 elements to the queue"$'\n'
   for k in 1 2 20 21 23; do
-    capture env "$(preload "$library")" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=$k \
-      FAULT_REFUSAL_LOG_FD=3 "$program" 3>"$refusals"
+    capture env "$(preload "$fault_injection")" FAULT_NODE_SIZE="$node_size" FAULT_REFUSE_NODE=$k \
+      FAULT_REFUSAL_LOG_FD=3 "${program[@]}" 3>"$refusals"
     expect_status 1
     if [ "$k" -le 20 ]; then expect_stdout "$before_filling"; else expect_stdout "$before_adding"; fi
     expect_stderr $'\nraised STORAGE_ERROR : heap exhausted\n'
@@ -216,24 +225,22 @@ case_heap_refused() {
       fail "node $k: the heap was asked for more than the refused node: $(tr '\n' ' ' <"$refusals")"
   done
   # The script takes 23 nodes: refusing a 24th changes nothing.
-  capture env "$(preload "$library")" FAULT_NODE_SIZE=$node_size FAULT_REFUSE_NODE=24 "$program"
+  capture env "$(preload "$fault_injection")" FAULT_NODE_SIZE="$node_size" FAULT_REFUSE_NODE=24 \
+    "${program[@]}"
   expect_transcript
 }
 
 # The heap serves the list nodes and nothing else: 23 of them, every one given
 # back, and no block lost.
+properties no_memory_lost on=host plain
 case_no_memory_lost() {
   require_tool valgrind
   local log=$work/valgrind
   capture valgrind --log-file="$log" --leak-check=full --show-leak-kinds=all \
-    --errors-for-leak-kinds=all --error-exitcode=99 "$program"
+    --errors-for-leak-kinds=all --error-exitcode=99 "${program[@]}"
   expect_transcript
   grep -q '^==[0-9]*==   total heap usage: 23 allocs, 23 frees, ' "$log" ||
     fail "the heap was not asked for exactly the 23 nodes: $(grep 'total heap usage' "$log")"
 }
 
-case=$1
-program=$2
-transcript=$3
-shift 3
-run_case "$case" "$@"
+run_case "$@"

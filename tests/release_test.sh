@@ -3,16 +3,15 @@
 # each file checked the way a user of its platform would use it. A package is
 # unpacked and its program run, natively or under the target's qemu; a ZIP is
 # unpacked into a fresh wine prefix and its program run there.
-# usage: release_test.sh made SOURCE_DIR RELEASE_DIR
-#        release_test.sh checksums|source_archive RELEASE_DIR TRANSCRIPT
-#        release_test.sh deb ARCH RELEASE_DIR TRANSCRIPT
-#        release_test.sh zip x86|x64 RELEASE_DIR TRANSCRIPT
+# The release goes to release/ in the build folder.
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tests/wine.sh
 source "$(dirname "$0")/wine.sh"
+suite_label=install
+default_on=host
 
-debian_archs=(amd64 i386 armhf arm64 ppc64el s390x)
 deb_files=(./usr/bin/queue-selftest ./usr/share/doc/queue-selftest/changelog.gz
            ./usr/share/doc/queue-selftest/copyright ./usr/share/man/man1/queue-selftest.1.gz)
 
@@ -24,55 +23,35 @@ release_version() {
   echo "${name%.tar.xz}"
 }
 
+# Made from scratch in about 2.5 min on two cores.
+properties made plain sets=release timeout=900
 case_made() {
-  local source=$1 dir=$2
-  "$source/scripts/release" "$dir" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "scripts/release failed"; }
+  "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "scripts/release failed"; }
   tail -n 12 "$work/log"
 }
 
-# Exactly the nine files and their checksums, which sha256sum -c accepts.
+# Exactly the release's files and their checksums, which sha256sum -c accepts.
+properties checksums plain needs=release
 case_checksums() {
-  local dir=$1 version arch found expected
+  local dir=$build_dir/release version arch found expected
   version=$(release_version "$dir")
   expected=(SHA256SUMS "queue-selftest-$version.tar.xz")
-  for arch in "${debian_archs[@]}"; do expected+=("queue-selftest_${version}_$arch.deb"); done
-  for arch in x86 x64; do expected+=("queue-selftest-$version-windows-$arch.zip"); done
+  for arch in "${deb_archs[@]}"; do expected+=("queue-selftest_${version}_$arch.deb"); done
+  for arch in "${!mingw_triple[@]}"; do expected+=("queue-selftest-$version-windows-$arch.zip"); done
   found=$(cd "$dir" && ls -A | sort)
   [ "$found" == "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
     fail "the release holds $(echo $found), expected $(echo "${expected[@]}")"
-  [ "$(wc -l <"$dir/SHA256SUMS")" -eq 9 ] || fail "SHA256SUMS does not list the nine files"
+  [ "$(wc -l <"$dir/SHA256SUMS")" -eq $((${#expected[@]} - 1)) ] ||
+    fail "SHA256SUMS does not list the $((${#expected[@]} - 1)) other files"
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
 }
 
-# What runs a program of the Debian architecture $1 on this machine.
-runner_for() {
-  case $1 in
-    amd64) echo "" ;;
-    i386) echo "qemu-i386 -L /usr/i686-linux-gnu" ;;
-    armhf) echo "qemu-arm -L /usr/arm-linux-gnueabihf" ;;
-    arm64) echo "qemu-aarch64 -L /usr/aarch64-linux-gnu" ;;
-    ppc64el) echo "qemu-ppc64le -L /usr/powerpc64le-linux-gnu" ;;
-    s390x) echo "qemu-s390x -L /usr/s390x-linux-gnu" ;;
-    *) fail "no such architecture: $1" ;;
-  esac
-}
-
-# ELF machine, as readelf names it, of each Debian architecture.
-elf_machine_of() {
-  case $1 in
-    amd64) echo "Advanced Micro Devices X86-64" ;;
-    i386) echo "Intel 80386" ;;
-    armhf) echo "ARM" ;;
-    arm64) echo "AArch64" ;;
-    ppc64el) echo "PowerPC64" ;;
-    s390x) echo "IBM S/390" ;;
-  esac
-}
-
 # One package: its architecture and dependency, the files of every package,
-# lintian, and its program's transcript where it runs.
+# lintian, and its program's transcript, run here natively or under the
+# emulator the architecture's toolchain file names.
+properties deb plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
 case_deb() {
-  local arch=$1 dir=$2 version package root=$work/root
+  local arch=$1 dir=$build_dir/release version package root=$work/root
   require_tool dpkg-deb
   require_tool lintian
   version=$(release_version "$dir")
@@ -85,11 +64,13 @@ case_deb() {
   files=$(cd "$root" && find . -type f | sort)
   [ "$files" == "$(printf '%s\n' "${deb_files[@]}")" ] ||
     fail "$package holds $(echo $files), expected ${deb_files[*]}"
-  local program=$root/usr/bin/queue-selftest machine needed lowest=0 version_needed
-  machine=$(readelf -h "$program" | sed -n 's/^ *Machine: *//p')
-  [ "$machine" == "$(elf_machine_of "$arch")" ] || fail "$package holds a program for $machine"
+  local packaged=$root/usr/bin/queue-selftest found expected needed lowest=0 version_needed
+  found=$(readelf -h "$packaged" | sed -n 's/^ *Machine: *//p')
+  # (This machine's own is what its build's program is for.)
+  expected=${deb_machine[$arch]-$(readelf -h "$selftest_file" | sed -n 's/^ *Machine: *//p')}
+  [ "$found" == "$expected" ] || fail "$package holds a program for $found, not $expected"
   # libc6 from the lowest version that has every symbol version the program needs.
-  needed=$(readelf -V --wide "$program" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
+  needed=$(readelf -V --wide "$packaged" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
   [ -n "$needed" ] || fail "the program of $package needs no GLIBC version"
   for version_needed in $needed; do
     if [ "$lowest" == 0 ] || dpkg --compare-versions "$version_needed" gt "$lowest"; then
@@ -100,11 +81,11 @@ case_deb() {
     fail "$package depends on '$(dpkg-deb --field "$package" Depends)', expected 'libc6 (>= $lowest)'"
 
   local runner
-  read -r -a runner <<<"$(runner_for "$arch")"
+  read -r -a runner <<<"${deb_runner[$arch]-}"
   [ ${#runner[@]} -eq 0 ] || require_tool "${runner[0]}"
-  capture ${runner[@]+"${runner[@]}"} "$program"
+  capture ${runner[@]+"${runner[@]}"} "$packaged"
   expect_transcript
-  echo "ran: $program ($machine)${runner[*]:+ under ${runner[*]}}"
+  echo "ran: $packaged ($found)${runner[*]:+ under ${runner[*]}}"
 
   lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
@@ -113,8 +94,9 @@ case_deb() {
 # One ZIP: one top folder with the program and its texts, every text's lines
 # ended by CR LF, a program that needs no DLL beyond the system's own, run
 # from a fresh wine prefix's C: drive: the transcript in CR LF.
+properties zip plain needs=release params="$(toolchain_archs windows)"
 case_zip() {
-  local arch=$1 dir=$2 version zip folder
+  local arch=$1 dir=$build_dir/release version zip folder
   version=$(release_version "$dir")
   zip=$dir/queue-selftest-$version-windows-$arch.zip
   folder=queue-selftest-$version-windows-$arch
@@ -141,24 +123,26 @@ case_zip() {
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
     fail "README.txt does not name version $version"
 
-  windows_arch=$arch windows_program=$prefix/drive_c/$folder/queue-selftest.exe
-  local triple=x86_64-w64-mingw32
-  [ "$arch" != x86 ] || triple=i686-w64-mingw32
-  expect_system_dlls_only "$windows_program" "$triple"
-  local transcript_text
-  read_whole transcript_text "$transcript"
-  run_started "$out" "$err" -- env WINEPREFIX="$prefix" "$wine" "C:\\$folder\\queue-selftest.exe" \
-    >"$out" 2>"$err"
+  local exe=$prefix/drive_c/$folder/queue-selftest.exe
+  expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
+  # (The run that wine did not start is made again, as on the build's cases.)
+  restart_unstarted=wine
+  capture env WINEPREFIX="$prefix" "$wine" "C:\\$folder\\queue-selftest.exe"
   WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
   expect_status 0
-  expect_stdout "${transcript_text//$'\n'/$crlf}"
+  local text
+  read_whole text "$transcript"
+  expect_stdout "${text//$'\n'/$crlf}"
   expect_stderr ""
+  windows_arch=$arch
+  windows_ran[$exe]=1
 }
 
 # The source archive: the sources alone, with no build output and no version
 # control in it, from which the program builds and runs.
+properties source_archive plain needs=release timeout=900
 case_source_archive() {
-  local dir=$1 version archive found
+  local dir=$build_dir/release version archive found
   version=$(release_version "$dir")
   archive=$dir/queue-selftest-$version.tar.xz
   found=$(tar -tJf "$archive" | grep -v "^queue-selftest-$version/") &&
@@ -174,11 +158,4 @@ case_source_archive() {
   expect_transcript
 }
 
-case=$1
-shift
-case $case in
-  made) ;;
-  deb | zip) transcript=$3 ;;
-  *) transcript=$2 ;;
-esac
-run_case "$case" "$@"
+run_case "$@"

@@ -1,34 +1,35 @@
 #!/usr/bin/env bash
-# The Windows builds: both presets built with the mingw-w64 cross compilers and
-# inspected, and both programs, and the modules' unit suites built with them,
-# run under wine64 (see wine.sh). The transcript expected on Windows is the
-# Linux one with every LF written as CR LF by text mode.
-# usage: windows_test.sh build x86|x64 SOURCE_DIR BUILD_DIR
-#        windows_test.sh wine_prefix PREFIX
-#        windows_test.sh CASE x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT [WITH_PIPE]
-#        windows_test.sh unit_suite x86|x64 PREFIX WINDOWS_BUILD_DIR TRANSCRIPT SUITE LINUX_SUITE
+# The Windows builds: both presets built here, in the build folder, with the
+# mingw-w64 cross compilers and inspected, the suite's own wine prefix, and
+# what runs on Windows beside the program and the shell's driver (whose cases
+# are program_test.sh's and shell_test.sh's): the modules' unit suites and a
+# probe of the C runtime, under wine64 (see wine.sh).
+# usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tests/wine.sh
 source "$(dirname "$0")/wine.sh"
+suite_label=windows
+default_on=windows
 
 # Builds one Windows preset from scratch, warnings as errors, and checks the
 # result: a console program for the right machine that needs no DLL beyond
 # the system's own, with the hardening that applies on Windows: an image the
 # loader can move (and, on x64, move anywhere), data that cannot run, and a
-# stack protector.
+# stack protector. Each takes about a minute on two cores.
+properties build on=host plain params="$(toolchain_archs windows)" sets=windows_{} timeout=900
 case_build() {
-  local arch=$1 source=$2 dir=$3 triple format machine magic placement
+  local arch=$1 dir=$build_dir/windows-$1 triple format target_machine magic placement
   case $arch in
-    x86) triple=i686-w64-mingw32 format=pei-i386 machine=i386 magic=010b
+    x86) triple=i686-w64-mingw32 format=pei-i386 target_machine=i386 magic=010b
          placement=(DYNAMIC_BASE NX_COMPAT) ;;
-    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 machine=i386:x86-64 magic=020b
+    x64) triple=x86_64-w64-mingw32 format=pei-x86-64 target_machine=i386:x86-64 magic=020b
          placement=(DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA) ;;
     *) fail "no such architecture: $arch" ;;
   esac
   require_tool "$triple-g++"
   local log=$work/build.log
-  { cmake --fresh -S "$source" --preset "windows-$arch" -B "$dir" -DBUILD_TESTING=ON &&
+  { cmake --fresh -S "$source_dir" --preset "windows-$arch" -B "$dir" -DBUILD_TESTING=ON &&
     cmake --build "$dir" --clean-first; } >"$log" 2>&1 ||
     { tail -n 30 "$log" >&2; fail "the windows-$arch build failed"; }
   ! grep -i 'warning' "$log" >&2 || fail "the windows-$arch build warned"
@@ -36,7 +37,7 @@ case_build() {
   local exe=$dir/queue-selftest.exe headers
   headers=$("$triple-objdump" -f -p "$exe") || fail "$exe is not a Windows program"
   grep -q "file format $format\$" <<<"$headers" || fail "$exe is not $format"
-  grep -q "^architecture: $machine," <<<"$headers" || fail "$exe is not for $machine"
+  grep -q "^architecture: $target_machine," <<<"$headers" || fail "$exe is not for $target_machine"
   grep -q "^Magic[[:space:]]*$magic" <<<"$headers" || fail "$exe has not the optional header $magic"
   grep -q "^Subsystem[[:space:]].*(Windows CUI)\$" <<<"$headers" || fail "$exe is not a console program"
   expect_system_dlls_only "$exe" "$triple"
@@ -57,8 +58,9 @@ case_build() {
 # first start (which takes seconds and talks on standard error). One made
 # before the emulation was set up is made again, so that it has the 32-bit
 # system as well.
+properties wine_prefix on=host plain sets=wine
 case_wine_prefix() {
-  local prefix=$1
+  local prefix=$build_dir/wine-prefix
   find_wine
   if [ -f "$prefix/system.reg" ] && [ ! -f "$(wow64_kernel32 "$prefix")" ] &&
     (QUEUE_SELFTEST_NO_SKIPS=0 require_emulation >/dev/null); then
@@ -71,54 +73,22 @@ case_wine_prefix() {
   WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -w
 }
 
-# Expects the report of a refused write, written through text mode too.
-expect_windows_device_error() {
-  expect_status 1
-  expect_device_error_report "$crlf"
-}
-
-case_transcript() {
-  local expected
-  read_whole expected "$transcript"
-  run_started "$out" "$err" -- "${run_windows[@]}" "$program" >"$out" 2>"$err"
-  expect_status 0
-  expect_stdout "${expected//$'\n'/$crlf}"
-  expect_stderr ""
-}
-
-case_full_device() {
-  run_started "$err" -- "${run_windows[@]}" "$program" >/dev/full 2>"$err"
-  expect_windows_device_error
-}
-
-case_stdout_closed() {
-  run_started "$err" -- "${run_windows[@]}" "$program" >&- 2>"$err"
-  expect_windows_device_error
-}
-
-# On Windows the write fails with EPIPE or EINVAL; either is a refused write.
-case_reader_gone() {
-  local with_pipe=$1
-  run_started "$err" -- "$with_pipe" reader-gone "${run_windows[@]}" "$program" 2>"$err"
-  expect_windows_device_error
-}
-
+# The C runtime's invalid-parameter handler, as the platform layer sets it,
+# returns: a write to a descriptor that is not open fails, and the probe goes on.
 case_invalid_parameter() {
-  windows_program=$build/invalid_parameter_probe.exe
-  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" >"$out" 2>"$err"
+  capture "${run_windows[@]}" "$windows_build/invalid_parameter_probe.exe"
   expect_stderr ""
   expect_status 0
 }
 
 # A module's unit suite, built for Windows, passes whole under wine: every test
 # of the same suite built for Linux ($2) runs, none is skipped or disabled.
-case_unit_suite() {
-  local suite=$1 linux_suite=$2 listed linux_listed ran
-  windows_program=$build/$suite.exe
-  [ -f "$windows_program" ] || fail "$windows_program was not built"
+whole_unit_suite() {
+  local suite=$1 linux_suite=$2 listed linux_listed tests_run
+  local exe=$windows_build/$suite.exe
+  [ -f "$exe" ] || fail "$exe was not built"
   # (GoogleTest's own main names its source file first, which differs.)
-  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" --gtest_list_tests \
-    >"$out" 2>"$err"
+  capture "${run_windows[@]}" "$exe" --gtest_list_tests
   expect_status 0
   listed=$(tr -d '\r' <"$out" | grep -v '^Running main() from ')
   linux_listed=$("$linux_suite" --gtest_list_tests | grep -v '^Running main() from ') ||
@@ -128,43 +98,32 @@ case_unit_suite() {
 
   # (wine's own notes on standard error, of the death tests' children, are
   # shown and not held against the suite.)
-  run_started "$out" "$err" -- "${run_windows[@]}" "$windows_program" --gtest_brief=1 \
-    >"$out" 2>"$err"
+  capture "${run_windows[@]}" "$exe" --gtest_brief=1
   cat "$out" "$err"
   expect_status 0
-  ran=$(grep -c '^[[:space:]]' <<<"$listed")
-  tr -d '\r' <"$out" | grep -qx "\[  PASSED  \] $ran tests\?\." ||
-    fail "$suite did not pass all its $ran tests"
+  tests_run=$(grep -c '^[[:space:]]' <<<"$listed")
+  tr -d '\r' <"$out" | grep -qx "\[  PASSED  \] $tests_run tests\?\." ||
+    fail "$suite did not pass all its $tests_run tests"
   ! grep -Eq 'SKIPPED|DISABLED' "$out" || fail "$suite skipped or disabled tests"
 }
+case_base_test() { whole_unit_suite base_test "$base_test"; }
+case_console_test() { whole_unit_suite console_test "$console_test"; }
+case_ourqueue_test() { whole_unit_suite ourqueue_test "$ourqueue_test"; }
 
 # The 32-bit program runs under the emulation, not beside it: with qemu asked
 # to trace the system calls of what it runs (QEMU_STRACE), the trace holds the
 # program's first line going out, 46 characters and CR LF in one write, and
 # the transcript arrives whole. Where the emulation fails, wine says
-# "Application could not be started" on standard output instead.
+# "Application could not be started" on standard output instead. The other
+# cases of the 32-bit build wait for this one.
+properties emulation on=windows-x86 sets=emulation
 case_emulation() {
-  local expected
-  read_whole expected "$transcript"
-  # (qemu's trace on standard error is not the program's: only the transcript
-  # shows that the program started.)
-  run_started "$out" -- env QEMU_STRACE=1 "${run_windows[@]}" "$program" >"$out" 2>"$err"
+  capture env QEMU_STRACE=1 "${program[@]}"
   grep -q 'could not be started' "$out" && fail "wine could not start the program: $(head -c 300 "$out")"
   expect_status 0
-  expect_stdout "${expected//$'\n'/$crlf}"
+  expect_stdout "$expected_transcript"
   grep -Eq '^[0-9]+ write\([0-9]+,0x[0-9a-f]+,47\) = 47$' "$err" ||
     fail "qemu traced no write of the first line: $(grep -c . "$err") lines of trace"
 }
 
-case=$1
-shift
-case $case in
-  build | wine_prefix) ;;
-  *)
-    arch=$1 prefix=$2 build=$3 transcript=$4
-    shift 4
-    program=$build/queue-selftest.exe
-    use_windows "$arch" "$prefix" "$program"
-    ;;
-esac
-run_case "$case" "$@"
+run_case "$@"

@@ -39,47 +39,33 @@ require_emulation() {
 # i386 programs could not run has none, and every 32-bit program fails in it.
 wow64_kernel32() { echo "$1/drive_c/windows/syswow64/kernel32.dll"; }
 
-# Readies the runs of the program $3 of the Windows build for $1 (x86 or x64)
-# in the prefix $2: sets `run_windows` to the command that runs a program of
-# that build under wine, and `windows_program` to $3, which run_case shows.
-# Skips the case when the program, the prefix or the emulation is missing.
+# Readies the case's runs of the Windows build for $1 (x86 or x64) in the
+# folder $3, with the wine prefix $2: sets `run_windows` to the command that
+# runs a program under wine, and `windows_build` to $3. A run that wine did not
+# start is made again (see restart_unstarted). Skips the case when wine, the
+# prefix or the emulation is missing.
 use_windows() {
   local arch=$1 prefix=$2
-  windows_arch=$1 windows_program=$3
+  windows_arch=$1 windows_build=$3
   find_wine
   [ "$arch" != x86 ] || require_emulation
-  [ -f "$windows_program" ] || skip "$windows_program was not built (see windows.$arch.build)"
+  [ -d "$windows_build" ] || skip "$windows_build was not built (see windows.build.$arch)"
   [ -f "$prefix/system.reg" ] || skip "the wine prefix $prefix was not made (see windows.wine_prefix)"
   [ "$arch" != x86 ] || [ -f "$(wow64_kernel32 "$prefix")" ] ||
     fail "the wine prefix $prefix has no 32-bit system (made before the emulation was set up?)"
   # shellcheck disable=SC2034  # for the script that sources this file
   run_windows=(env WINEPREFIX="$prefix" "$wine")
+  restart_unstarted=wine
 }
 
-# Where the notes on the runs below go: the script's own standard error, which
-# the runs' redirections leave alone.
-exec {windows_log}>&2
-
-# Runs the command (after --) like run_status, with the streams the caller
-# redirects, for a case whose program writes something to one of the FILES
-# (before --) whenever it fails. Now and then, under the emulation of i386,
-# wine ends with status 1 before the program has started, having written
-# nothing at all: with WINEDEBUG=-all that looks like a failure of the program
-# except that the program would have said something. Such a run, a failing
-# status with every one of the FILES empty, is made once more, and the log
-# says so; a run that wrote anything is never made again.
-run_started() {
-  local files=()
-  while [ "$1" != -- ]; do files+=("$1"); shift; done
-  shift
-  run_status "$@" {windows_log}>&-
-  # shellcheck disable=SC2154  # lib.sh's status, which run_status sets
-  [ "$status" -ne 0 ] || return 0
-  local file
-  for file in "${files[@]}"; do [ ! -s "$file" ] || return 0; done
-  echo "wine did not start $(basename "$windows_program") (status $status, nothing written): made again" >&"$windows_log"
-  run_status "$@" {windows_log}>&-
-}
+# Now and then, under the emulation of i386, wine ends with status 1 before the
+# program has started, having written nothing at all: with WINEDEBUG=-all that
+# looks like a failure of the program, except that the program would have said
+# something. Every case's program writes to the files $out or $err whenever it
+# fails, so lib.sh's run_status makes a failing run that left both empty once
+# more, and notes it; a run that wrote anything is never made again.
+# shellcheck disable=SC2034  # read by lib.sh's run_status
+restart_unstarted=
 
 # Fails unless the Windows program $1, read with the cross objdump of the
 # mingw-w64 triple $2, imports DLLs of the system's alone: KERNEL32.dll,
@@ -94,11 +80,16 @@ expect_system_dlls_only() {
   done
 }
 
-# Says which Windows program the case ran, for which machine, under what.
+# Says which Windows program each run of the case ran (lib.sh's run_status
+# notes them), for which machine, under what.
 show_windows() {
-  [ -n "${windows_program-}" ] || return 0
-  local format under=$wine
-  format=$(objdump -f "$windows_program" | sed -n 's/.*file format //p')
+  # shellcheck disable=SC2154  # lib.sh's, which run_status fills
+  [ ${#windows_ran[@]} -gt 0 ] || return 0
+  local exe format under=$wine
   [ "$windows_arch" != x86 ] || under+=", the 32-bit wine run by qemu-i386"
-  echo "ran: $windows_program ($format) under $under"
+  for exe in "${!windows_ran[@]}"; do
+    [ -f "$exe" ] || continue
+    format=$(objdump -f "$exe" | sed -n 's/.*file format //p')
+    echo "ran: $exe ($format) under $under"
+  done
 }

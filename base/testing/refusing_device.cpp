@@ -1,4 +1,4 @@
-#include "base/refusing_device.h"
+#include "base/testing/refusing_device.h"
 
 #include <fcntl.h>
 #include <unistd.h>

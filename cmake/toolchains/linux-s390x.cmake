@@ -6,4 +6,4 @@ set(CROSS_DEBIAN_ARCH s390x)  # as Debian names it
 set(CROSS_ELF_MACHINE "IBM S/390")  # as readelf -h names it
 set(CROSS_ELF_CLASS ELF64)
 set(CROSS_ELF_BYTE_ORDER big)
-include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/common-linux.cmake)

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/refusing_device.h"
+#include "base/testing/refusing_device.h"
 #include "console/console.h"
 #include "ourqueue/ourqueue.h"
 #include "shell/shell.h"

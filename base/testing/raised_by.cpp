@@ -1,4 +1,4 @@
-#include "base/escape_test_helper.h"
+#include "base/testing/raised_by.h"
 
 #include <csetjmp>
 

@@ -1,0 +1,45 @@
+# The compilers, the languages and the warnings every target of the project
+# is built with, and the options that keep a build free of traces of the
+# machine it was made on.
+
+# GCC 11 or later, Clang 14 or later (C++20, with `using enum`).
+if((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11) OR
+   (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14))
+  message(FATAL_ERROR "queue-selftest needs GCC 11 or Clang 14 or later; "
+    "${CMAKE_CXX_COMPILER} is ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
+endif()
+
+# A plain configure gives the same optimised program as the default preset.
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Release CACHE STRING "Build type" FORCE)
+endif()
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+# For clang-tidy and cppcheck.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Every target of the project takes its warnings from here.
+add_library(project_warnings INTERFACE)
+target_compile_options(project_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wshadow
+  $<$<BOOL:${QUEUE_SELFTEST_WERROR}>:-Werror>)
+
+# The program's own code raises its errors through the escape (base/error.h)
+# and never asks a type at run time: built without exceptions and RTTI, it
+# links no part of the C++ runtime's exception support.
+add_library(project_no_exceptions INTERFACE)
+target_compile_options(project_no_exceptions INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti>)
+
+# No trace of where or when the program was built: source paths are written
+# relative to the source folder, and a Windows image carries no link time.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+endif()
+
+# Drop any library nothing of the program calls (g++ always asks for libm).
+add_link_options(-Wl,--as-needed)
