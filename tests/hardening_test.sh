@@ -33,8 +33,9 @@ case_program() {
 # runtime's exception support (no unwinder, personality routine, exception
 # allocation or type information), and it needs the C library alone: every
 # symbol it takes from another file is glibc's, but for the weak hooks of the
-# C start files. (The sanitizers' runtimes bring the C++ runtime back in.)
-properties no_exception_runtime plain
+# C start files. (The sanitizers' runtimes bring the C++ runtime back in, and
+# so does a Debug build, whose calls of the library's templates stay calls.)
+properties no_exception_runtime plain optimised
 case_no_exception_runtime() {
   require_tool nm
   require_tool readelf

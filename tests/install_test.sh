@@ -33,7 +33,9 @@ case_installed() {
   expect_transcript
 }
 
-properties packaged plain lock=install_manifest timeout=900
+# (The package is made of an optimised build: a Debug build's program needs
+# the C++ runtime, which the package does not depend on.)
+properties packaged plain optimised lock=install_manifest timeout=900
 case_packaged() {
   require_tool dpkg-deb
   require_tool lintian

@@ -231,8 +231,9 @@ case_heap_refused() {
 }
 
 # The heap serves the list nodes and nothing else: 23 of them, every one given
-# back, and no block lost.
-properties no_memory_lost on=host plain
+# back, and no block lost. (A Debug build loads the C++ runtime, whose
+# emergency exception pool is one block more.)
+properties no_memory_lost on=host plain optimised
 case_no_memory_lost() {
   require_tool valgrind
   local log=$work/valgrind

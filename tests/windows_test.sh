@@ -81,6 +81,15 @@ case_invalid_parameter() {
   expect_status 0
 }
 
+# Reads GoogleTest's list of tests (--gtest_list_tests) on standard input and
+# prints each test's whole name, SUITE.TEST, one a line, sorted: the order the
+# tests register in differs with the build's link order.
+test_names() {
+  tr -d '\r' | awk '/^Running main\(\) from / { next }
+    /^[^ ]/ { suite = $1; next }
+    { print suite $1 }' | sort
+}
+
 # A module's unit suite, built for Windows, passes whole under wine: every test
 # of the same suite built for Linux ($2) runs, none is skipped or disabled.
 whole_unit_suite() {
@@ -90,8 +99,8 @@ whole_unit_suite() {
   # (GoogleTest's own main names its source file first, which differs.)
   capture "${run_windows[@]}" "$exe" --gtest_list_tests
   expect_status 0
-  listed=$(tr -d '\r' <"$out" | grep -v '^Running main() from ')
-  linux_listed=$("$linux_suite" --gtest_list_tests | grep -v '^Running main() from ') ||
+  listed=$(test_names <"$out")
+  linux_listed=$("$linux_suite" --gtest_list_tests | test_names) ||
     fail "cannot list the tests of $linux_suite"
   [ "$listed" == "$linux_listed" ] ||
     { diff <(echo "$linux_listed") <(echo "$listed") >&2; fail "$suite lists other tests than on Linux"; }
@@ -101,7 +110,7 @@ whole_unit_suite() {
   capture "${run_windows[@]}" "$exe" --gtest_brief=1
   cat "$out" "$err"
   expect_status 0
-  tests_run=$(grep -c '^[[:space:]]' <<<"$listed")
+  tests_run=$(grep -c . <<<"$listed")
   tr -d '\r' <"$out" | grep -qx "\[  PASSED  \] $tests_run tests\?\." ||
     fail "$suite did not pass all its $tests_run tests"
   ! grep -Eq 'SKIPPED|DISABLED' "$out" || fail "$suite skipped or disabled tests"
