@@ -8,9 +8,8 @@
 #   bash SCRIPT --build <build folder> --on PLATFORM CASE
 # Its properties become the test's: where it runs, whether it needs a build
 # without the sanitizers (plain) or an optimised one, its time limit, fixtures
-# and resource lock, and its label; a test also carries the build's labels
-# (QUEUE_SELFTEST_BUILD_LABELS) and `windows` on a Windows build. Status 77
-# counts as skipped.
+# and resource lock, and its label; a test on a Windows build also carries
+# `windows`. Status 77 counts as skipped.
 #
 # On a platform that is emulated (cross, windows-x86), the case that sets the
 # fixture `emulation` runs first and every other case needs it; every case on
@@ -66,7 +65,7 @@ function(add_script_cases script)
         continue()
       endif()
       set(name ${suite}.${case})
-      set(labels ${label} ${QUEUE_SELFTEST_BUILD_LABELS})
+      set(labels ${label})
       set(required)
       if(platform MATCHES "^windows-(.*)$")
         set(arch ${CMAKE_MATCH_1})

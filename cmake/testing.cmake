@@ -32,11 +32,11 @@ if(BUILD_TESTING)
   endif()
 endif()
 
-# The labels every test of this build carries beside its own: `cross` in a
-# cross build for another Linux architecture.
-set(QUEUE_SELFTEST_BUILD_LABELS)
+# Every test of a cross build for another Linux architecture carries the
+# label `cross` beside its own (a directory's labels are its tests' and its
+# subdirectories' tests').
 if(CMAKE_CROSSCOMPILING AND NOT WIN32)
-  list(APPEND QUEUE_SELFTEST_BUILD_LABELS cross)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS cross)
 endif()
 
 # A module's unit suite, the GoogleTest program `name` built from the sources
@@ -51,7 +51,6 @@ function(add_unit_suite name)
     target_link_options(${name} PRIVATE -static)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   else()
-    set(labels unit ${QUEUE_SELFTEST_BUILD_LABELS})
-    gtest_discover_tests(${name} PROPERTIES LABELS "${labels}")
+    gtest_discover_tests(${name} PROPERTIES LABELS unit)
   endif()
 endfunction()
