@@ -123,8 +123,8 @@ run_status() {
   for word in "$@"; do
     if [[ $word == *.exe ]]; then
       windows_ran[$word]=1
-    elif [ -n "${machine-}" ] && [ -f "$word" ] && [ "$(sed -n 2p "$word")" == "# run under emulation" ]; then
-      emulated_ran[$word]=1
+    elif [ -n "$machine" ] && [[ " $selftest $shell_driver $with_pipe " == *" $word "* ]]; then
+      emulated_ran[$word]=1  # (in a cross build, an emulation script)
     fi
   done
   ran=1
@@ -258,17 +258,13 @@ properties() {
   case_properties[$name]="$*"
 }
 
-# The architectures that have a toolchain file cmake/toolchains/$1-ARCH.cmake
-# (linux or windows), each a preset of that name, with commas between them:
-# "i386,armhf,...".
+# shellcheck source=scripts/toolchains.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
+
+# The architectures of the presets toolchain_presets lists for $1 (linux or
+# windows), with commas between them: "arm64,armhf,...".
 toolchain_archs() {
-  local file archs=()
-  for file in "$(dirname "${BASH_SOURCE[0]}")/../cmake/toolchains/$1"-*.cmake; do
-    file=${file##*/"$1"-}
-    archs+=("${file%.cmake}")
-  done
-  local IFS=,
-  echo "${archs[*]}"
+  toolchain_presets "$1" | sed "s/^$1-//" | paste -s -d ,
 }
 
 # The CTest label of the script's cases (lint, install and windows have their

@@ -130,9 +130,7 @@ case_zip() {
   capture env WINEPREFIX="$prefix" "$wine" "C:\\$folder\\queue-selftest.exe"
   WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
   expect_status 0
-  local text
-  read_whole text "$transcript"
-  expect_stdout "${text//$'\n'/$crlf}"
+  expect_stdout "${expected_transcript//$'\n'/$crlf}"
   expect_stderr ""
   windows_arch=$arch
   windows_ran[$exe]=1
