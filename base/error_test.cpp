@@ -128,7 +128,9 @@ TEST(SourceFileName, DropsTheFolders) {
 TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
   constexpr escape_function first = [](const error&) noexcept { std::abort(); };
   constexpr escape_function second = [](const error&) noexcept { std::exit(3); };
+  // No test leaves an escape installed, so this is the first installation.
   const escape_function before = install_escape(first);
+  EXPECT_EQ(before, nullptr);
   EXPECT_EQ(install_escape(second), first);
   EXPECT_EQ(install_escape(before), second);
 }

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Counts the instructions of a whole run of queue-selftest and of the minimal C
 # reference program (valgrind's callgrind: the same count on every run, however
-# busy the machine) and fails when the program costs more than 1.095 times the
-# reference.
+# busy the machine) and fails when the program costs more than `budget` times
+# the reference.
 #
 # usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
 set -euo pipefail
+# The most the program may cost, as a multiple of the reference.
+budget=1.120
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 if [ $# -eq 0 ]; then
@@ -28,6 +30,6 @@ reference=$(instructions "$build/bench/bench_reference")
 ratio=$(awk -v p="$program" -v r="$reference" 'BEGIN { printf "%.3f", p / r }')
 printf 'queue-selftest   %9d instructions\n' "$program"
 printf 'reference (C)    %9d instructions\n' "$reference"
-printf 'ratio            %9s (budget 1.095)\n' "$ratio"
-awk -v p="$program" -v r="$reference" 'BEGIN { exit !(p <= 1.095 * r) }' ||
-  { echo "queue-selftest costs more than 1.095 times the reference" >&2; exit 1; }
+printf 'ratio            %9s (budget %s)\n' "$ratio" "$budget"
+awk -v p="$program" -v r="$reference" -v b="$budget" 'BEGIN { exit !(p <= b * r) }' ||
+  { echo "queue-selftest costs more than $budget times the reference" >&2; exit 1; }

@@ -37,7 +37,12 @@ add_compile_options(-Wformat -Werror=format-security)
 
 # The fortified C library calls need optimisation; the sanitizers check the same
 # calls their own way and do not mix with them. A level that the caller's flags
-# (or the compiler itself) already set is kept.
+# (or the compiler itself) already set is kept. Otherwise it is level 3 where
+# the C library takes it from this compiler (glibc 2.34 or later, with GCC 12
+# or Clang 9 or later): a copy is then checked against the room the compiler
+# works out at run time, as the inline texts' copies need, and not only
+# against a room it knows when it compiles. Level 2 elsewhere (an older
+# compiler, mingw-w64).
 if(NOT QUEUE_SELFTEST_SANITIZE)
   set(CMAKE_REQUIRED_FLAGS -O2)
   check_cxx_source_compiles("
@@ -45,9 +50,21 @@ if(NOT QUEUE_SELFTEST_SANITIZE)
     #error none
     #endif
     int main() { return 0; }" QUEUE_SELFTEST_FORTIFY_GIVEN)
+  set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=3)
+  check_cxx_source_compiles("
+    #include <cstring>
+    #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
+    #error the C library takes level 2 at most
+    #endif
+    int main() { return 0; }" QUEUE_SELFTEST_FORTIFY_3)
+  unset(CMAKE_REQUIRED_DEFINITIONS)
   unset(CMAKE_REQUIRED_FLAGS)
   if(NOT QUEUE_SELFTEST_FORTIFY_GIVEN)
-    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    set(level 2)
+    if(QUEUE_SELFTEST_FORTIFY_3)
+      set(level 3)
+    endif()
+    add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=${level}>)
   endif()
 endif()
 

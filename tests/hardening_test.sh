@@ -27,6 +27,44 @@ case_program() {
   expect_in_headers '^ *GNU_STACK ' "$built does not say how its stack is mapped"
   ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$built has an executable stack"
   expect_in_headers ' UND __stack_chk_fail(@|$)' "$built has no stack protector"
+  # On x86, control-flow protection begins each function that may be reached
+  # by an indirect call or jump with an end-branch marker: main among them.
+  local marker='' first
+  case $(sed -n 's/^ *Machine: *//p' <<<"$headers") in
+    'Advanced Micro Devices X86-64') marker=endbr64 ;;
+    'Intel 80386') marker=endbr32 ;;
+  esac
+  if [ -n "$marker" ]; then
+    require_tool objdump
+    first=$(objdump -d --no-show-raw-insn --disassemble=main "$built" |
+      awk '/<main>:$/ { getline; print $2; exit }')
+    [ "$first" == "$marker" ] ||
+      fail "$built has no control-flow protection: main begins with '$first', not $marker"
+  fi
+}
+
+# Debian's own checker (hardening-check, of devscripts) judges the optimised
+# program, and every line it can judge says yes. Two it cannot:
+# - Stack clash protection is "unknown": the checker looks for the probes of a
+#   frame larger than a page, and no frame of the program is that large.
+# - Control flow integrity is "no": the checker looks for the IBT and SHSTK
+#   property, which the linker gives a program only when every file it links
+#   has it, and Debian 12's C start files have none. The protection is
+#   compiled in all the same (case_program finds it).
+properties checker on=host plain optimised
+case_checker() {
+  require_tool hardening-check
+  capture hardening-check --nocfprotection "$selftest_file"
+  expect_stdout "$selftest_file:
+ Position Independent Executable: yes
+ Stack protected: yes
+ Fortify Source functions: yes (some protected functions found)
+ Read-only relocations: yes
+ Immediate binding: yes
+ Stack clash protection: unknown, no -fstack-clash-protection instructions found
+ Control flow integrity: no, not found! (ignored)
+"
+  expect_status 0
 }
 
 # Built without exceptions and RTTI, the program links nothing of the C++

@@ -25,8 +25,8 @@ status=0
 # Set once a case has run a command through run_status: a failure then shows
 # that run's status and standard error.
 ran=
-# The script's own standard error, for notes that the runs' redirections must
-# not catch.
+# The script's own standard error, for failures and notes that the runs'
+# redirections must not catch.
 exec {notes}>&2
 
 # What a case is doing when it checks, set by cases that check the same things
@@ -60,12 +60,14 @@ first_difference() {
     "$(escaped "${expected:from:40}")" "$(escaped "${actual:from:40}")"
 }
 
+# Fails the case with the message: on the script's own standard error, even
+# from inside a run whose streams go elsewhere.
 fail() {
-  echo "FAIL: ${context:+$context: }$*" >&2
+  echo "FAIL: ${context:+$context: }$*" >&"$notes"
   if [ -n "$ran" ]; then
     local text
     read_whole text "$err"
-    echo "  the last run: exit status $status, stderr '$(escaped "${text:0:400}")'" >&2
+    echo "  the last run: exit status $status, stderr '$(escaped "${text:0:400}")'" >&"$notes"
   fi
   exit 1
 }
@@ -85,20 +87,21 @@ require_tool() {
 
 # --- Running ------------------------------------------------------------------
 
-# Runs the command under strace, writing the trace of its write calls to the
-# file $1; then as capture. LeakSanitizer cannot work under a tracer, so a
-# sanitizer build leaves its leak check to the untraced runs.
+# Runs the command (arguments after the first) under strace, writing the trace
+# of its write calls to the file $1; then as capture.
 capture_writes() {
-  capture traced "$@"
+  local tracer
+  traced "$1"
+  shift
+  capture "${tracer[@]}" "$@"
 }
 
-# Runs the command (arguments after the first) under strace, writing the trace
-# of its write calls to the file $1, with LeakSanitizer off; the caller
-# redirects its streams.
+# Sets `tracer` to the command that runs the command after it under strace,
+# writing the trace of its write calls to the file $1. LeakSanitizer cannot
+# work under a tracer, so it is off: a sanitizer build leaves its leak check
+# to the untraced runs.
 traced() {
-  local trace=$1
-  shift
-  env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -qq -e trace=write -o "$trace" "$@"
+  tracer=(env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -qq -e trace=write -o "$1")
 }
 
 # Prints, from the strace file $1, each write to standard output as the count
@@ -113,11 +116,17 @@ stdout_writes() {
 # run_case shows when the case ends.
 declare -A emulated_ran=() windows_ran=()
 
+# Every run has a time limit of its own, of run_limit seconds, so that a
+# program that spins fails its case at once, and not at the end of the case's
+# own limit. A run that needs longer says so: `run_limit=300 capture ...`.
+run_limit=30
+
 # Runs the command and keeps its status; the caller redirects its streams.
 # Every run of a case goes through here, which notes the build's programs
-# among its words. On Windows a failing run that wrote nothing to $out or $err
-# is one that wine did not start (wine.sh, restart_unstarted), and is made once
-# more.
+# among its words, and fails the case when the run is not over within
+# run_limit seconds. On Windows a failing run that wrote nothing to $out or
+# $err is one that wine did not start (wine.sh, restart_unstarted), and is made
+# once more.
 run_status() {
   local word
   for word in "$@"; do
@@ -128,12 +137,22 @@ run_status() {
     fi
   done
   ran=1
-  status=0
-  "$@" {notes}>&- || status=$?
+  limited_run "$@"
   if [ "$status" -ne 0 ] && [ -n "${restart_unstarted-}" ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
     echo "$restart_unstarted did not start the program (status $status, nothing written): made again" >&"$notes"
-    status=0
-    "$@" {notes}>&- || status=$?
+    limited_run "$@"
+  fi
+}
+
+# Runs the command for run_limit seconds at most, and keeps its status. Past
+# that, timeout(1) ends it and everything it started (with SIGTERM, and SIGKILL
+# 5 s later), and the case fails.
+limited_run() {
+  local started=$SECONDS
+  status=0
+  timeout -k 5 "$run_limit" "$@" {notes}>&- || status=$?
+  if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && [ $((SECONDS - started)) -ge $((run_limit - 1)) ]; then
+    fail "the run did not end within $run_limit s: $*"
   fi
 }
 

@@ -102,13 +102,14 @@ case_pipe_full() {
 # is refused too.
 case_file_size_limit() {
   require_tool strace
-  local expected fill dots writes trace=$work/trace
+  local expected fill dots writes trace=$work/trace tracer
+  traced "$trace"
   read_whole expected "$transcript"
   for fill in 1024 934; do
     printf -v dots '%*s' "$fill" ''
     dots=${dots// /.}
     printf '%s' "$dots" >"$out"
-    run_status traced "$trace" bash -c 'ulimit -f 1 && exec "$@"' limited "${program[@]}" \
+    run_status "${tracer[@]}" bash -c 'ulimit -f 1 && exec "$@"' limited "${program[@]}" \
       >>"$out" 2>"$err"
     expect_status 1
     expect_device_error_report
