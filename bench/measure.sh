@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Counts the instructions of a whole run of queue-selftest and of the minimal C
 # reference program (valgrind's callgrind: the same count on every run, however
-# busy the machine) and fails when the program costs more than `budget` times
-# the reference.
+# busy the machine), each linked as the release links it: dynamically, and
+# statically. Fails when a program costs more than its budget times the
+# reference linked the same way.
 #
 # usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
 set -euo pipefail
-# The most the program may cost, as a multiple of the reference.
+# The most each program may cost, as a multiple of its reference.
 budget=1.120
+budget_static=1.300
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 if [ $# -eq 0 ]; then
   cmake --preset default >/dev/null
-  cmake --build --preset default --target queue-selftest bench_reference >/dev/null
+  cmake --build --preset default --target queue-selftest queue-selftest-static \
+    bench_reference bench_reference_static >/dev/null
 fi
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 2; }
 
@@ -25,11 +28,20 @@ instructions() {
   sed -n 's/^summary: //p' "$work/out"
 }
 
-program=$(instructions "$build/queue-selftest")
-reference=$(instructions "$build/bench/bench_reference")
-ratio=$(awk -v p="$program" -v r="$reference" 'BEGIN { printf "%.3f", p / r }')
-printf 'queue-selftest   %9d instructions\n' "$program"
-printf 'reference (C)    %9d instructions\n' "$reference"
-printf 'ratio            %9s (budget %s)\n' "$ratio" "$budget"
-awk -v p="$program" -v r="$reference" -v b="$budget" 'BEGIN { exit !(p <= b * r) }' ||
-  { echo "queue-selftest costs more than $budget times the reference" >&2; exit 1; }
+# Measures the program $1 against the reference $2 within the budget $3, and
+# says so under the heading $4.
+measure() {
+  local program reference ratio
+  program=$(instructions "$build/$1")
+  reference=$(instructions "$build/bench/$2")
+  ratio=$(awk -v p="$program" -v r="$reference" 'BEGIN { printf "%.3f", p / r }')
+  echo "$4:"
+  printf '  queue-selftest   %9d instructions\n' "$program"
+  printf '  reference (C)    %9d instructions\n' "$reference"
+  printf '  ratio            %9s (budget %s)\n' "$ratio" "$3"
+  awk -v p="$program" -v r="$reference" -v b="$3" 'BEGIN { exit !(p <= b * r) }' ||
+    { echo "$1 costs more than $3 times the reference" >&2; exit 1; }
+}
+
+measure queue-selftest bench_reference "$budget" "linked dynamically"
+measure queue-selftest-static bench_reference_static "$budget_static" "linked statically"

@@ -40,7 +40,12 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME queue-selftest-${PROJECT_VERSION}-windows-${windows_arch})
 else()
-  install(TARGETS queue-selftest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Components: `program` (the program and its manual page), `debian` (the
+  # copyright and changelog files, as Debian keeps them), which an install and
+  # the .deb hold; `rpm` (the licence where RPM distributions keep licences),
+  # which the .rpm holds beside `program`, its changelog being the package's
+  # own (see cpack_project_config.cmake.in); `static` (below).
+  install(TARGETS queue-selftest RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
   # A stripped install (the package's, or `cmake --install --strip`) also loses
   # the compiler's name and version, which the C start files carry.
   install(CODE "
@@ -48,7 +53,7 @@ else()
       execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/queue-selftest\"
         COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+    endif()" COMPONENT program)
 
   # The manual page, with the version filled in, and the changelog go in
   # compressed, as Debian keeps them (-n: no name or time inside, so the
@@ -65,16 +70,39 @@ else()
     DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
   add_custom_target(documentation DEPENDS ${manual} ${changelog})
   add_dependencies(queue-selftest documentation)
-  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${manual} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog}
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/queue-selftest)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/queue-selftest COMPONENT debian)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/licenses/queue-selftest COMPONENT rpm EXCLUDE_FROM_ALL)
+
+  # The statically linked program's folder, for any Linux: the program as
+  # queue-selftest, its manual page, the licence and a read-me. It is not part
+  # of an install or the packages, but a component of its own (scripts/release
+  # makes an archive of `cmake --install BUILD --component static --strip`).
+  if(TARGET queue-selftest-static)
+    configure_file(${PROJECT_SOURCE_DIR}/packaging/linux-readme.txt static/README @ONLY)
+    install(PROGRAMS $<TARGET_FILE:queue-selftest-static> DESTINATION . RENAME queue-selftest
+      COMPONENT static EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/queue-selftest.1 ${PROJECT_SOURCE_DIR}/LICENSE
+                  ${PROJECT_BINARY_DIR}/static/README
+      DESTINATION . COMPONENT static EXCLUDE_FROM_ALL)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/queue-selftest\")
+        execute_process(COMMAND \"${CMAKE_STRIP}\" \"\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT static EXCLUDE_FROM_ALL)
+  endif()
 
   set(CPACK_GENERATOR DEB)
   # Below the summary, lines of at most 80 characters, as Debian's control
   # files want them.
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Runs one fixed script against a linked queue store of 32-bit integers and
+  set(description "Runs one fixed script against a linked queue store of 32-bit integers and
 writes what each step did and what each query should give beside what it
 gave.")
+  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${description}")
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
   # A cross build's package is for its target (the toolchain file names it as
@@ -86,6 +114,42 @@ gave.")
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CROSS_DEBIAN_ARCH})
   endif()
   set(package_program ${PROJECT_BINARY_DIR}/queue-selftest)
+
+  # The RPM package (cpack -G RPM), for Fedora, RHEL and openSUSE: named
+  # NAME-VERSION-RELEASE.ARCH.rpm, for the target's architecture as RPM names
+  # it; its requirements are what rpm reads off the program (the C library's
+  # symbol versions). Its build time is the sources' time and its build host
+  # a fixed name, and no file is newer than that time, so that the same
+  # sources give the same package; it owns no folder but its own.
+  set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+  set(CPACK_RPM_PACKAGE_RELEASE 1)
+  set(CPACK_RPM_PACKAGE_LICENSE MIT)
+  set(CPACK_RPM_PACKAGE_GROUP "Development/Tools")
+  set(CPACK_RPM_PACKAGE_DESCRIPTION "${description}")
+  if(CMAKE_CROSSCOMPILING)
+    set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CROSS_RPM_ARCH})
+  endif()
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(licenses ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/licenses)
+  set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION ${licenses}
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}
+    ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
+  set(CPACK_PACKAGE_RELOCATABLE OFF)
+  set(CPACK_RPM_USER_FILELIST "%license ${licenses}/queue-selftest/LICENSE")
+  # (CPack has no setting for the Packager tag; rpmbuild takes it from %packager.)
+  set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _buildhost reproducible.invalid
+%define use_source_date_epoch_as_buildtime 1
+%define clamp_mtime_to_source_date_epoch 1
+%define _build_id_links none
+%define debug_package %{nil}
+%define __os_install_post %{nil}")
+  # The changelog, Debian's turned into RPM's form.
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/changelog debian_changelog)
+  include(${PROJECT_SOURCE_DIR}/packaging/rpm_changelog.cmake)
+  rpm_changelog("${debian_changelog}" rpm_changelog_text)
+  file(WRITE ${PROJECT_BINARY_DIR}/rpm-changelog "${rpm_changelog_text}")
+  set(CPACK_RPM_CHANGELOG_FILE ${PROJECT_BINARY_DIR}/rpm-changelog)
 endif()
 
 # What cpack does around packaging: the archives' times, the package's
@@ -95,5 +159,11 @@ configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack_project_config.cmake.in
 configure_file(${PROJECT_SOURCE_DIR}/packaging/cpack_post_build.cmake.in
   cpack_post_build.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack_project_config.cmake)
+# The source archive is scripts/release's, made from the sources alone.
+# CPack's own (`cpack --config CPackSourceConfig.cmake`, and the
+# package_source target that CMake makes when that file is in the build
+# folder) would pack the build folder with them, so there is none: its
+# settings are written where neither looks.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CMakeFiles/CPackSourceConfig.unused.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_BINARY_DIR}/cpack_post_build.cmake)
 include(CPack)

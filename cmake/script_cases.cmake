@@ -9,7 +9,9 @@
 # Its properties become the test's: where it runs, whether it needs a build
 # without the sanitizers (plain) or an optimised one, its time limit, fixtures
 # and resource lock, and its label; a test on a Windows build also carries
-# `windows`. Status 77 counts as skipped.
+# `windows`. A case with the property `static` also runs against the
+# statically linked program, where the build has one, as static.SCRIPT.CASE
+# (with --static). Status 77 counts as skipped.
 #
 # On a platform that is emulated (cross, windows-x86), the case that sets the
 # fixture `emulation` runs first and every other case needs it; every case on
@@ -41,6 +43,7 @@ function(add_script_cases script)
     set(needs)
     set(lock)
     set(wanted ON)
+    set(programs dynamic)
     foreach(word IN LISTS words)
       if(word MATCHES "^(on|label|timeout|sets|needs|lock)=(.*)$")
         string(REPLACE "," ";" ${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
@@ -51,6 +54,10 @@ function(add_script_cases script)
       elseif(word STREQUAL "optimised")
         if(CMAKE_BUILD_TYPE STREQUAL "Debug")
           set(wanted OFF)
+        endif()
+      elseif(word STREQUAL "static")
+        if(TARGET queue-selftest-static)
+          list(APPEND programs static)
         endif()
       else()
         message(FATAL_ERROR "${script}: case ${case} has the unknown property '${word}'")
@@ -87,21 +94,37 @@ function(add_script_cases script)
       endif()
       list(REMOVE_DUPLICATES labels)
 
-      add_test(NAME ${name}
-        COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} --on ${platform} ${case})
-      set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${labels}")
-      if(timeout)
-        set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
-      endif()
-      if(setup)
-        set_tests_properties(${name} PROPERTIES FIXTURES_SETUP "${setup}")
-      endif()
-      if(required)
-        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${required}")
-      endif()
-      if(lock)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${lock}")
-      endif()
+      foreach(program IN LISTS programs)
+        if(program STREQUAL "dynamic" OR platform MATCHES "^(host|cross)$")
+          add_case_test(${program} ${platform} ${case} ${name})
+        endif()
+      endforeach()
     endforeach()
   endforeach()
+endfunction()
+
+# Registers the case CASE of the script as the test NAME on PLATFORM, run
+# against the program PROGRAM (dynamic, or static: the test static.NAME), with
+# the properties add_script_cases has read (in the caller's scope).
+function(add_case_test program platform case name)
+  set(flags)
+  if(program STREQUAL "static")
+    set(name static.${name})
+    set(flags --static)
+  endif()
+  add_test(NAME ${name}
+    COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} --on ${platform} ${flags} ${case})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${labels}")
+  if(timeout)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
+  endif()
+  if(setup)
+    set_tests_properties(${name} PROPERTIES FIXTURES_SETUP "${setup}")
+  endif()
+  if(required)
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${required}")
+  endif()
+  if(lock)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${lock}")
+  endif()
 endfunction()

@@ -15,21 +15,15 @@ expect_in_headers() {
   grep -Eq "$1" <<<"$headers" || fail "$2"
 }
 
-case_program() {
-  require_tool readelf
-  local built=$selftest_file headers
-  read_elf "$built"
-  expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
-  expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"
+# What a program has however it is linked: read-only relocations (RELRO), a
+# stack that cannot run and, on x86, control-flow protection, which begins
+# each function that may be reached by an indirect call or jump with an
+# end-branch marker: main among them.
+expect_linked_hardening() {
+  local built=$1 marker='' first
   expect_in_headers '^ *GNU_RELRO ' "$built has no read-only relocations (RELRO)"
-  expect_in_headers '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' \
-    "$built binds lazily (no BIND_NOW)"
   expect_in_headers '^ *GNU_STACK ' "$built does not say how its stack is mapped"
   ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$built has an executable stack"
-  expect_in_headers ' UND __stack_chk_fail(@|$)' "$built has no stack protector"
-  # On x86, control-flow protection begins each function that may be reached
-  # by an indirect call or jump with an end-branch marker: main among them.
-  local marker='' first
   case $(sed -n 's/^ *Machine: *//p' <<<"$headers") in
     'Advanced Micro Devices X86-64') marker=endbr64 ;;
     'Intel 80386') marker=endbr32 ;;
@@ -43,14 +37,63 @@ case_program() {
   fi
 }
 
+expect_immediate_binding() {
+  expect_in_headers '\(FLAGS\) .*BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' "$1 binds lazily (no BIND_NOW)"
+}
+
+case_program() {
+  require_tool readelf
+  local built=$selftest_file headers
+  read_elf "$built"
+  expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
+  expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"
+  expect_immediate_binding "$built"
+  expect_in_headers ' UND __stack_chk_fail(@|$)' "$built has no stack protector"
+  expect_linked_hardening "$built"
+}
+
+# The statically linked program names no loader and no library. Where the
+# target links -static-pie it is position independent, its own relocations
+# bound at start; elsewhere it is at a fixed place, with no relocations to
+# bind. The stack protector and the checking copies are linked in from the
+# C library.
+properties static plain optimised
+case_static() {
+  require_tool readelf
+  require_tool nm
+  local built=$selftest_static_file headers symbols
+  [ -n "$built" ] || fail "$build_dir has no statically linked program"
+  read_elf "$built"
+  ! grep -q '^ *INTERP ' <<<"$headers" || fail "$built names a loader"
+  ! grep -q '(NEEDED)' <<<"$headers" || fail "$built needs a library: $(grep '(NEEDED)' <<<"$headers")"
+  if [ -n "$static_pie" ]; then
+    expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
+    expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"
+    expect_immediate_binding "$built"
+  else
+    expect_in_headers '^ *Type: +EXEC ' "$built is not an executable at a fixed place"
+  fi
+  symbols=$(nm "$built") || fail "cannot read the symbols of $built"
+  grep -q ' T __stack_chk_fail$' <<<"$symbols" || fail "$built has no stack protector"
+  grep -q ' T __memcpy_chk$' <<<"$symbols" || fail "$built has no checking copies"
+  expect_linked_hardening "$built"
+}
+
 # Debian's own checker (hardening-check, of devscripts) judges the optimised
-# program, and every line it can judge says yes. Two it cannot:
+# programs, and every line it can judge says yes. Of the dynamic program, two
+# it cannot:
 # - Stack clash protection is "unknown": the checker looks for the probes of a
 #   frame larger than a page, and no frame of the program is that large.
 # - Control flow integrity is "no": the checker looks for the IBT and SHSTK
 #   property, which the linker gives a program only when every file it links
 #   has it, and Debian 12's C start files have none. The protection is
-#   compiled in all the same (case_program finds it).
+#   compiled in all the same (expect_linked_hardening finds it).
+# Of the statically linked program, three more, as the checker reads a
+# program's imports and a static one has none:
+# - It takes a position-independent program without a loader (no PHDR
+#   header) for a shared library, and passes it by.
+# - It finds no stack protector and no fortified function among the imports.
+# case_static reads those three from the program itself.
 properties checker on=host plain optimised
 case_checker() {
   require_tool hardening-check
@@ -59,6 +102,17 @@ case_checker() {
  Position Independent Executable: yes
  Stack protected: yes
  Fortify Source functions: yes (some protected functions found)
+ Read-only relocations: yes
+ Immediate binding: yes
+ Stack clash protection: unknown, no -fstack-clash-protection instructions found
+ Control flow integrity: no, not found! (ignored)
+"
+  expect_status 0
+  capture hardening-check --nocfprotection --nostackprotector "$selftest_static_file"
+  expect_stdout "$selftest_static_file:
+ Position Independent Executable: no, regular shared library (ignored)
+ Stack protected: no, not found! (ignored)
+ Fortify Source functions: unknown, no protectable libc functions used
  Read-only relocations: yes
  Immediate binding: yes
  Stack clash protection: unknown, no -fstack-clash-protection instructions found

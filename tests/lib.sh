@@ -7,11 +7,12 @@
 #
 #   SCRIPT --list     its cases, one a line, with their properties (CMake
 #                     registers a test for each, see tests/CMakeLists.txt)
-#   SCRIPT --build DIR [--on PLATFORM] CASE
+#   SCRIPT --build DIR [--on PLATFORM] [--static] CASE
 #                     runs CASE against the build folder DIR, on PLATFORM:
 #                     host (the default) or cross, the build's own programs;
 #                     windows-x86 or windows-x64, the Windows builds' programs
-#                     under wine (wine.sh)
+#                     under wine (wine.sh); with --static, against the
+#                     statically linked program (host or cross)
 #
 # What a case needs of the build (its programs, the transcript, the folders)
 # comes from DIR/tests/facts.sh, which tests/CMakeLists.txt writes.
@@ -132,7 +133,7 @@ run_status() {
   for word in "$@"; do
     if [[ $word == *.exe ]]; then
       windows_ran[$word]=1
-    elif [ -n "$machine" ] && [[ " $selftest $shell_driver $with_pipe " == *" $word "* ]]; then
+    elif [ -n "$machine" ] && [[ " $selftest $selftest_static $shell_driver $with_pipe " == *" $word "* ]]; then
       emulated_ran[$word]=1  # (in a cross build, an emulation script)
     fi
   done
@@ -241,6 +242,9 @@ preload() {
   # Built files: the program, the fault injector and the fortify probe (empty
   # in a build that has none), the unit suites.
   selftest_file='' fault_injection='' fortify_probe='' base_test='' console_test='' ourqueue_test=''
+  # The statically linked program, as a case runs it and as built (empty in a
+  # build that has none), and whether it is position independent (1 if so).
+  selftest_static='' selftest_static_file='' static_pie=''
   node_size=''                # the bytes of one list node
   # A cross build's target, as readelf names it, and every file built for it.
   machine='' elf_class='' elf_byte_order=''
@@ -249,10 +253,11 @@ preload() {
   # links from a module to one above its floor.
   modules=() module_faults=()
   declare -A module_uses=()
-  # The release's Debian architectures, with what runs each one's program here
-  # and the machine it is for; the mingw-w64 triple of each Windows build.
+  # The release's Linux architectures, as Debian names them, with what runs
+  # each one's program here, the machine it is for and its name in RPM's
+  # words; the mingw-w64 triple of each Windows build.
   deb_archs=()
-  declare -A deb_runner=() deb_machine=() mingw_triple=()
+  declare -A deb_runner=() deb_machine=() rpm_arch=() mingw_triple=()
 }
 
 # --- Cases --------------------------------------------------------------------
@@ -268,6 +273,8 @@ preload() {
 #   sets=FIXTURE      runs before the cases that need it
 #   needs=FIXTURE     runs after the case that sets it, and not if it failed
 #   lock=RESOURCE     never at the same time as another case locking it
+#   static            also run against the statically linked program, as
+#                     static.SCRIPT.NAME, on host and cross
 # {} in a word stands for the param. A fixture `emulation` is the platform's
 # own: on a platform that is emulated, every other case of the platform needs it.
 declare -A case_properties=()
@@ -383,17 +390,18 @@ show_emulated() {
 }
 
 run_case() {
-  local build_folder='' on=host
+  local build_folder='' on=host static=
   while [ $# -gt 0 ]; do
     case $1 in
       --list) list_cases; exit 0 ;;
       --build) build_folder=${2-}; shift 2 || break ;;
       --on) on=${2-}; shift 2 || break ;;
+      --static) static=1; shift ;;
       *) break ;;
     esac
   done
   [ $# -eq 1 ] && [ -n "$build_folder" ] ||
-    fail "usage: $0 --list | $0 --build DIR [--on PLATFORM] CASE"
+    fail "usage: $0 --list | $0 --build DIR [--on PLATFORM] [--static] CASE"
   local name=$1 function=${1%%.*} param=
   [[ $name != *.* ]] || param=${name#*.}
   declare -F "case_$function" >/dev/null || fail "no such case: $function"
@@ -402,6 +410,12 @@ run_case() {
   # shellcheck source=/dev/null  # written by tests/CMakeLists.txt
   source "$build_folder/tests/facts.sh"
   ready_platform "$on"
+  if [ -n "$static" ]; then
+    [ -n "$selftest_static" ] || fail "$build_dir has no statically linked program"
+    [[ $on == host || $on == cross ]] || fail "the statically linked program is Linux's alone"
+    # shellcheck disable=SC2034  # for the scripts' cases
+    program=("$selftest_static")
+  fi
   "case_$function" ${param:+"$param"}
   show_emulated
   if declare -F show_windows >/dev/null; then show_windows; fi

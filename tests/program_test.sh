@@ -6,16 +6,26 @@
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-properties transcript on=linux,windows
+# The cases marked `static` run against the statically linked program as
+# well (static.program.NAME). The others need what a static program does not
+# have: the fault cases' injector is loaded by the dynamic loader (LD_PRELOAD),
+# and valgrind counts the heap's blocks by replacing the C library's malloc
+# and free, which a static program has inside it. strace's traces and the
+# file size limit show its writes, whole, refused and taken in part, as they
+# show the dynamic program's.
+properties transcript on=linux,windows static
 case_transcript() { capture "${program[@]}"; expect_transcript; }
+properties arguments_are_not_read static
 case_arguments_are_not_read() { capture "${program[@]}" --help -x 'two words' ""; expect_transcript; }
+properties stdin_closed static
 case_stdin_closed() { capture "${program[@]}" <&-; expect_transcript; }
+properties empty_environment static
 case_empty_environment() { capture env -i "${program[@]}"; expect_transcript; }
 # Locales that change how numbers and letters are written elsewhere (a decimal
 # comma; Turkish, whose capital of i is not I), made for this test alone from
 # the C library's locale sources, so the machine's own locales do not matter.
 # Each must be seen to take effect before the program runs in it.
-properties other_locale on=host
+properties other_locale on=host static
 case_other_locale() {
   require_tool localedef
   [ -d /usr/share/i18n/locales ] || skip "the locale sources (package locales) are not installed"
@@ -44,6 +54,7 @@ write_lengths=(
   40 4 1 41 5 1 59 11 1
 )
 
+properties one_write_per_operation static
 case_one_write_per_operation() {
   require_tool strace
   local trace=$work/trace
@@ -57,14 +68,14 @@ case_one_write_per_operation() {
   ! grep -q '^write(2, ' "$trace" || fail "a clean run wrote to stderr"
 }
 
-properties full_device on=linux,windows
+properties full_device on=linux,windows static
 case_full_device() {
   run_status "${program[@]}" >/dev/full 2>"$err"
   expect_status 1
   expect_device_error_report
 }
 
-properties stdout_closed on=linux,windows
+properties stdout_closed on=linux,windows static
 case_stdout_closed() {
   run_status "${program[@]}" >&- 2>"$err"
   expect_status 1
@@ -72,7 +83,7 @@ case_stdout_closed() {
 }
 
 # On Windows the write fails with EPIPE or EINVAL; either is a refused write.
-properties reader_gone on=linux,windows
+properties reader_gone on=linux,windows static
 case_reader_gone() {
   run_status "$with_pipe" reader-gone "${program[@]}" 2>"$err"
   expect_status 1
@@ -82,7 +93,7 @@ case_reader_gone() {
 # A non-blocking pipe that is full: the first write would block, fails with
 # EAGAIN, and is refused at once, not tried again. A write that the program
 # waited for, or tried again for ever, would hang the case: it has 10 s.
-properties pipe_full timeout=10
+properties pipe_full timeout=10 static
 case_pipe_full() {
   require_tool strace
   local trace=$work/trace
@@ -100,6 +111,7 @@ case_pipe_full() {
 # is followed by one for its rest, which is refused (EFBIG); the two bytes it
 # took leave the line open, so the end-of-run step tries its line end, and that
 # is refused too.
+properties file_size_limit static
 case_file_size_limit() {
   require_tool strace
   local expected fill dots writes trace=$work/trace tracer
@@ -120,6 +132,7 @@ case_file_size_limit() {
   done
 }
 
+properties report_unwritable static
 case_report_unwritable() {
   run_status "${program[@]}" >/dev/full 2>&-
   expect_status 1

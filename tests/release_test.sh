@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The release as its users get it: scripts/release run into a folder, then
-# each file checked the way a user of its platform would use it. A package is
-# unpacked and its program run, natively or under the target's qemu; a ZIP is
-# unpacked into a fresh wine prefix and its program run there.
+# each file checked the way a user of its platform would use it. A .deb is
+# unpacked and its program run, natively or under the target's qemu; an RPM
+# is installed into a root of its own and removed again; a static program is
+# run alone in an empty folder; a ZIP is unpacked into a fresh wine prefix and
+# its program run there.
 # The release goes to release/ in the build folder.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
@@ -14,13 +16,19 @@ default_on=host
 
 deb_files=(./usr/bin/queue-selftest ./usr/share/doc/queue-selftest/changelog.gz
            ./usr/share/doc/queue-selftest/copyright ./usr/share/man/man1/queue-selftest.1.gz)
+rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
+           ./usr/share/man/man1/queue-selftest.1.gz)
 
 # The version of the release in the folder $1, read off its source archive.
 release_version() {
-  local archives=("$1"/queue-selftest-*.tar.xz)
-  [ -f "${archives[0]}" ] || fail "$1 holds no source archive"
-  local name=${archives[0]##*/queue-selftest-}
-  echo "${name%.tar.xz}"
+  local archive name
+  for archive in "$1"/queue-selftest-*.tar.xz; do
+    name=${archive##*/queue-selftest-}
+    name=${name%.tar.xz}
+    # (queue-selftest-VERSION-linux-ARCH.tar.xz is a static program's.)
+    [[ $name == *-linux-* ]] || { echo "$name"; return; }
+  done
+  fail "$1 holds no source archive"
 }
 
 # Made from scratch in about 2.5 min on two cores.
@@ -36,7 +44,10 @@ case_checksums() {
   local dir=$build_dir/release version arch found expected
   version=$(release_version "$dir")
   expected=(SHA256SUMS "queue-selftest-$version.tar.xz")
-  for arch in "${deb_archs[@]}"; do expected+=("queue-selftest_${version}_$arch.deb"); done
+  for arch in "${deb_archs[@]}"; do
+    expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-1.${rpm_arch[$arch]}.rpm"
+               "queue-selftest-$version-linux-$arch.tar.xz")
+  done
   for arch in "${!mingw_triple[@]}"; do expected+=("queue-selftest-$version-windows-$arch.zip"); done
   found=$(cd "$dir" && ls -A | sort)
   [ "$found" == "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
@@ -66,8 +77,7 @@ case_deb() {
     fail "$package holds $(echo $files), expected ${deb_files[*]}"
   local packaged=$root/usr/bin/queue-selftest found expected needed lowest=0 version_needed
   found=$(readelf -h "$packaged" | sed -n 's/^ *Machine: *//p')
-  # (This machine's own is what its build's program is for.)
-  expected=${deb_machine[$arch]-$(readelf -h "$selftest_file" | sed -n 's/^ *Machine: *//p')}
+  expected=$(machine_of "$arch")
   [ "$found" == "$expected" ] || fail "$package holds a program for $found, not $expected"
   # libc6 from the lowest version that has every symbol version the program needs.
   needed=$(readelf -V --wide "$packaged" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
@@ -81,14 +91,127 @@ case_deb() {
     fail "$package depends on '$(dpkg-deb --field "$package" Depends)', expected 'libc6 (>= $lowest)'"
 
   local runner
-  read -r -a runner <<<"${deb_runner[$arch]-}"
-  [ ${#runner[@]} -eq 0 ] || require_tool "${runner[0]}"
-  capture ${runner[@]+"${runner[@]}"} "$packaged"
+  runner_for "$packaged" "$arch"
+  capture "${runner[@]}"
   expect_transcript
-  echo "ran: $packaged ($found)${runner[*]:+ under ${runner[*]}}"
+  echo "ran: ${runner[*]} ($found)"
 
   lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
+}
+
+# Sets `runner` to what runs the program $1 of the architecture $2 here:
+# natively, or under the emulator of its architecture's toolchain file with
+# the target's libraries from the folder $3 (default: the cross tree the
+# toolchain file names).
+runner_for() {
+  local file=$1 arch=$2 libraries=${3-}
+  read -r -a runner <<<"${deb_runner[$arch]-}"
+  [ ${#runner[@]} -eq 0 ] || require_tool "${runner[0]}"
+  if [ ${#runner[@]} -gt 0 ] && [ -n "$libraries" ]; then runner=("${runner[0]}" -L "$libraries"); fi
+  runner+=("$file")
+}
+
+# The machine readelf names for the architecture $1's programs (this
+# machine's own is what its build's program is for).
+machine_of() {
+  echo "${deb_machine[$1]-$(readelf -h "$selftest_file" | sed -n 's/^ *Machine: *//p')}"
+}
+
+# One RPM package: its name, version and architecture; installed into a root
+# of its own (an empty rpm database, the architecture allowed, the C library
+# it requires being this machine's), its files, its program's transcript run
+# natively or under the target's emulator, and nothing left once it is
+# removed but the database. Debian's rpmlint finds no error but the missing
+# signature, and no warning that HACKING.md does not explain.
+properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
+case_rpm() {
+  local arch=$1 dir=$build_dir/release version package root=$work/root
+  require_tool rpm
+  require_tool rpmlint
+  version=$(release_version "$dir")
+  package=$dir/queue-selftest-$version-1.${rpm_arch[$arch]}.rpm
+  [ -f "$package" ] || fail "$package is missing"
+  local found
+  found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package" 2>/dev/null)
+  [ "$found" == "queue-selftest $version 1 ${rpm_arch[$arch]}" ] ||
+    fail "$package is '$found', expected 'queue-selftest $version 1 ${rpm_arch[$arch]}'"
+
+  mkdir "$root"
+  rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
+  local database after files
+  database=$(rpm --root "$root" --eval '%{_dbpath}')
+  rpm --root "$root" -i --nodeps --ignorearch "$package" 2>"$work/rpm.log" ||
+    { cat "$work/rpm.log" >&2; fail "$package does not install"; }
+  files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
+  [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||
+    fail "$package installs $(echo $files), expected ${rpm_files[*]}"
+  rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
+    fail "$package does not mark its LICENSE as its licence"
+  local packaged=$root/usr/bin/queue-selftest runner
+  [ "$(readelf -h "$packaged" | sed -n 's/^ *Machine: *//p')" == "$(machine_of "$arch")" ] ||
+    fail "$package holds a program for another machine than $(machine_of "$arch")"
+  runner_for "$packaged" "$arch"
+  capture "${runner[@]}"
+  expect_transcript
+  echo "ran: ${runner[*]}"
+  rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
+    { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
+  after=$(cd "$root" && find . ! -type d ! -path ".$database/*")
+  [ -z "$after" ] || fail "removing $package leaves $(echo $after)"
+
+  local tag
+  rpmlint "$package" >"$work/rpmlint" 2>&1
+  while read -r _ kind tag _; do
+    case $kind in
+      E:) [ "$tag" == no-signature ] || fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;
+      W:) grep -qF "\`$tag\`" "$source_dir/HACKING.md" ||
+            fail "rpmlint warns $tag, which HACKING.md does not explain: $(grep -F " W: $tag" "$work/rpmlint")" ;;
+    esac
+  done <"$work/rpmlint"
+}
+
+# One statically linked program's archive: one top folder with the program,
+# its manual page, the licence and a read-me. The program names no loader and
+# no library, is for its architecture's machine, and runs alone in an empty
+# folder: here with the folder as the root (chroot), on the others with the
+# folder as qemu's library folder, so that nothing of this machine's could
+# serve it. It writes the transcript, and on a full device the report.
+properties static plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
+case_static() {
+  local arch=$1 dir=$build_dir/release version archive folder entries expected
+  version=$(release_version "$dir")
+  folder=queue-selftest-$version-linux-$arch
+  archive=$dir/$folder.tar.xz
+  [ -f "$archive" ] || fail "$archive is missing"
+  entries=$(tar -tJf "$archive" | sort)
+  expected=$(printf "$folder/%s\n" "" LICENSE README queue-selftest queue-selftest.1 | sort)
+  [ "$entries" == "$expected" ] || fail "$archive holds $(echo $entries), expected $(echo $expected)"
+  tar -xJf "$archive" -C "$work" || fail "$archive cannot be unpacked"
+  grep -q "queue-selftest $version for Linux" "$work/$folder/README" || fail "README does not name version $version"
+
+  local unpacked=$work/$folder/queue-selftest headers found
+  headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
+  ! grep -q '^ *INTERP ' <<<"$headers" || fail "$unpacked names a loader"
+  ! grep -q '(NEEDED)' <<<"$headers" || fail "$unpacked needs a library: $(grep '(NEEDED)' <<<"$headers")"
+  found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
+  [ "$found" == "$(machine_of "$arch")" ] || fail "$unpacked is for $found, not $(machine_of "$arch")"
+
+  local alone=$work/alone runner
+  mkdir "$alone"
+  cp "$unpacked" "$alone/"
+  if [ -z "${deb_runner[$arch]-}" ]; then
+    runner=(chroot "$alone" /queue-selftest)
+    [ "$(id -u)" -eq 0 ] || runner=(unshare --map-root-user "${runner[@]}")
+  else
+    runner_for "$alone/queue-selftest" "$arch" "$alone"
+  fi
+  capture "${runner[@]}"
+  expect_transcript
+  run_status "${runner[@]}" >/dev/full 2>"$err"
+  expect_status 1
+  expect_device_error_report
+  echo "ran: ${runner[*]}"
 }
 
 # One ZIP: one top folder with the program and its texts, every text's lines
@@ -134,6 +257,57 @@ case_zip() {
   expect_stderr ""
   windows_arch=$arch
   windows_ran[$exe]=1
+}
+
+# The figure the release's file $1 itself gives for what it needs at least:
+# "Linux 3.2" (the kernel the static program's ELF note asks for), "glibc
+# 2.34" (the newest C library symbol version a package's program needs), or
+# "Windows 4.0" (the subsystem version the program's header names).
+needed_by() {
+  local file=$1 at=$work/needs
+  rm -rf "$at"
+  mkdir "$at"
+  case $file in
+    *-linux-*.tar.xz)
+      tar -xJf "$file" -C "$at" --wildcards '*/queue-selftest' || return 1
+      readelf -n "$at"/*/queue-selftest | sed -n 's/^ *OS: Linux, ABI: \([0-9]*\.[0-9]*\).*/Linux \1/p' ;;
+    *.deb)
+      dpkg-deb --field "$file" Depends | sed -n 's/^libc6 (>= \([0-9.]*\))$/glibc \1/p' ;;
+    *.rpm)
+      rpm -qp --requires "$file" 2>/dev/null | sed -n 's/.*(GLIBC_\([0-9.]*\)).*/\1/p' |
+        sort -V | tail -n 1 | sed 's/^/glibc /' ;;
+    *.zip)
+      unzip -p "$file" '*/queue-selftest.exe' >"$at/program.exe" || return 1
+      objdump -p "$at/program.exe" |
+        awk '$1 == "MajorSubsystemVersion" { major = $2 } $1 == "MinorSubsystemVersion" { minor = $2 }
+             END { if (major != "") print "Windows " major "." minor }' ;;
+  esac
+}
+
+# The README's table of what each file needs at least says what the files
+# themselves say, and has a row for every file of the release but the source
+# archive, and no other.
+properties minimums plain needs=release
+case_minimums() {
+  local dir=$build_dir/release version line file found
+  require_tool rpm
+  version=$(release_version "$dir")
+  declare -A said=()
+  local row='^\| `([^`]+)` \|[^|]*\| ((Linux|glibc|Windows) [0-9.]+) \|$'
+  while IFS= read -r line; do
+    [[ $line =~ $row ]] || continue
+    said[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+  done <"$source_dir/README.md"
+  [ ${#said[@]} -gt 0 ] || fail "README.md has no table of what each file needs"
+  for file in "$dir"/*; do
+    file=${file##*/}
+    case $file in SHA256SUMS | "queue-selftest-$version.tar.xz") continue ;; esac
+    found=$(needed_by "$dir/$file") && [ -n "$found" ] || fail "cannot read what $file needs"
+    [ -n "${said[$file]-}" ] || fail "README.md's table has no row for $file (which needs $found)"
+    [ "${said[$file]}" == "$found" ] || fail "README.md says $file needs ${said[$file]}; it needs $found"
+    unset "said[$file]"
+  done
+  [ ${#said[@]} -eq 0 ] || fail "README.md's table names files the release does not have: ${!said[*]}"
 }
 
 # The source archive: the sources alone, with no build output and no version
