@@ -31,7 +31,7 @@ release_version() {
   fail "$1 holds no source archive"
 }
 
-# Made from scratch in about 2.5 min on two cores.
+# Made from scratch in about 70 s on two cores.
 properties made plain sets=release timeout=900
 case_made() {
   "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "scripts/release failed"; }
