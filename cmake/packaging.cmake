@@ -1,5 +1,6 @@
-# What `cmake --install` puts under the prefix, and the package CPack makes of
-# it (cpack in the build folder): on Linux a Debian package, on Windows a ZIP.
+# What `cmake --install` puts under the prefix, and the packages CPack makes of
+# it (cpack in the build folder): on Linux a Debian package, or an RPM one
+# with `cpack -G RPM`; on Windows a ZIP.
 # Included once the program's target exists.
 # The folders an install makes are rwxr-xr-x whatever the umask.
 include(GNUInstallDirs)
@@ -144,7 +145,8 @@ gave.")
 %define _build_id_links none
 %define debug_package %{nil}
 %define __os_install_post %{nil}")
-  # The changelog, Debian's turned into RPM's form.
+  # The changelog, Debian's turned into RPM's form (again whenever it changes).
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
   file(READ ${PROJECT_SOURCE_DIR}/packaging/changelog debian_changelog)
   include(${PROJECT_SOURCE_DIR}/packaging/rpm_changelog.cmake)
   rpm_changelog("${debian_changelog}" rpm_changelog_text)
