@@ -1,5 +1,5 @@
 # rpm_changelog(TEXT VARIABLE): sets VARIABLE to the Debian changelog TEXT in
-# the form of an RPM spec's %changelog, newest entry first as in both:
+# the form of an RPM package's %changelog, newest entry first as in both:
 #   * Wed Dec 16 2026 NAME <MAIL> - VERSION-1
 #   - A change, its lines
 #     joined as they were written.
