@@ -50,22 +50,22 @@ if(NOT QUEUE_SELFTEST_SANITIZE)
     #error none
     #endif
     int main() { return 0; }" QUEUE_SELFTEST_FORTIFY_GIVEN)
-  set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=3)
-  check_cxx_source_compiles("
-    #include <cstring>
-    #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
-    #error the C library takes level 2 at most
-    #endif
-    int main() { return 0; }" QUEUE_SELFTEST_FORTIFY_3)
-  unset(CMAKE_REQUIRED_DEFINITIONS)
-  unset(CMAKE_REQUIRED_FLAGS)
   if(NOT QUEUE_SELFTEST_FORTIFY_GIVEN)
+    set(CMAKE_REQUIRED_DEFINITIONS -D_FORTIFY_SOURCE=3)
+    check_cxx_source_compiles("
+      #include <cstring>
+      #if !defined(__USE_FORTIFY_LEVEL) || __USE_FORTIFY_LEVEL < 3
+      #error the C library takes level 2 at most
+      #endif
+      int main() { return 0; }" QUEUE_SELFTEST_FORTIFY_3)
+    unset(CMAKE_REQUIRED_DEFINITIONS)
     set(QUEUE_SELFTEST_FORTIFY_LEVEL 2)
     if(QUEUE_SELFTEST_FORTIFY_3)
       set(QUEUE_SELFTEST_FORTIFY_LEVEL 3)
     endif()
     add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=${QUEUE_SELFTEST_FORTIFY_LEVEL}>)
   endif()
+  unset(CMAKE_REQUIRED_FLAGS)
 endif()
 
 if(WIN32)

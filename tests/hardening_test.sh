@@ -64,8 +64,7 @@ case_static() {
   local built=$selftest_static_file headers symbols
   [ -n "$built" ] || fail "$build_dir has no statically linked program"
   read_elf "$built"
-  ! grep -q '^ *INTERP ' <<<"$headers" || fail "$built names a loader"
-  ! grep -q '(NEEDED)' <<<"$headers" || fail "$built needs a library: $(grep '(NEEDED)' <<<"$headers")"
+  expect_self_contained "$built" "$headers"
   if [ -n "$static_pie" ]; then
     expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
     expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"

@@ -207,6 +207,14 @@ expect_device_error_report() {
   [[ "$text" =~ $pattern ]] || fail "stderr is '$(escaped "$text")', expected a device error report"
 }
 
+# Fails unless the ELF file $1, whose headers readelf shows as $2 (program
+# headers and dynamic section), names no loader and no library: a statically
+# linked program.
+expect_self_contained() {
+  ! grep -q '^ *INTERP ' <<<"$2" || fail "$1 names a loader"
+  ! grep -q '(NEEDED)' <<<"$2" || fail "$1 needs a library: $(grep '(NEEDED)' <<<"$2")"
+}
+
 # Reads `nm` output on standard input and prints the lines that name a part of
 # the C++ runtime's exception support: the unwinder, the ABI's exception and
 # personality routines, type information. Any number of leading underscores,

@@ -192,8 +192,7 @@ case_static() {
 
   local unpacked=$work/$folder/queue-selftest headers found
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
-  ! grep -q '^ *INTERP ' <<<"$headers" || fail "$unpacked names a loader"
-  ! grep -q '(NEEDED)' <<<"$headers" || fail "$unpacked needs a library: $(grep '(NEEDED)' <<<"$headers")"
+  expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
   [ "$found" == "$(machine_of "$arch")" ] || fail "$unpacked is for $found, not $(machine_of "$arch")"
 
