@@ -1,24 +1,55 @@
-# add_script_cases(SCRIPT PLATFORMS PLATFORM...)
+# The end-to-end scripts' cases as CTest tests (see tests/lib.sh), and the
+# programs they run.
 #
-# Registers a CTest test for every case the end-to-end script SCRIPT lists
-# (`bash SCRIPT --list`, see tests/lib.sh) on each of the PLATFORMS (host,
-# cross, windows-x86, windows-x64) that the case runs on. A case CASE of
-# SCRIPT_test.sh is the test SCRIPT.CASE, or windows.ARCH.SCRIPT.CASE on a
-# Windows build (windows.ARCH.CASE for windows_test.sh's own), and runs as
-#   bash SCRIPT --build <build folder> --on PLATFORM CASE
-# Its properties become the test's: where it runs, whether it needs a build
-# without the sanitizers (plain) or an optimised one, its time limit, fixtures
-# and resource lock, and its label; a test on a Windows build also carries
-# `windows`. A case with the property `static` also runs against the
-# statically linked program, where the build has one, as static.SCRIPT.CASE
-# (with --static). Status 77 counts as skipped.
+# runnable(TARGET VARIABLE)
+#   Sets VARIABLE to what a case runs to run the program TARGET of this build:
+#   the program itself, or in a cross build a script in emulated/ that runs it
+#   under the toolchain's emulator. Each such script and the file it runs are
+#   recorded in the global property QUEUE_SELFTEST_EMULATED (SCRIPT=FILE).
 #
-# On a platform that is emulated (cross, windows-x86), the case that sets the
-# fixture `emulation` runs first and every other case needs it; every case on
-# a Windows build needs that build (windows_ARCH) and the wine prefix (wine).
-# The script is read again whenever it changes.
+# add_script_cases(SCRIPT)
+#   Registers a CTest test for every case the script SCRIPT lists (`bash
+#   SCRIPT --list`) that runs on this kind of build: `host` (a Linux build for
+#   this machine), `cross` (a Linux build for another architecture) or
+#   `windows`. A case CASE of NAME_test.sh is the test NAME.CASE, and runs as
+#     bash SCRIPT --build <build folder> CASE
+#   Its properties become the test's: whether it needs a build without the
+#   sanitizers (plain) or an optimised one, its time limit, fixtures and
+#   resource lock, and its label. A case with the property `static` also runs
+#   against the statically linked program, where the build has one, as
+#   static.NAME.CASE (with --static). Status 77 counts as skipped. In a cross
+#   build the case that sets the fixture `emulation` runs first, and every
+#   other case needs it. The script is read again whenever it changes.
+
+if(NOT CMAKE_CROSSCOMPILING)
+  set(QUEUE_SELFTEST_BUILD_KIND host)
+elseif(WIN32)
+  set(QUEUE_SELFTEST_BUILD_KIND windows)
+else()
+  set(QUEUE_SELFTEST_BUILD_KIND cross)
+endif()
+
+function(runnable target variable)
+  if(NOT CMAKE_CROSSCOMPILING)
+    set(${variable} $<TARGET_FILE:${target}> PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" emulator)
+  set(script ${PROJECT_BINARY_DIR}/emulated/${target})
+  set(content
+    "#!/bin/sh"
+    "exec '${emulator}' '$<TARGET_FILE:${target}>' \"$@\""
+    "")
+  list(JOIN content "\n" content)
+  # (FILE_PERMISSIONS before CONTENT crashes CMake 3.25.)
+  file(GENERATE OUTPUT ${script} CONTENT "${content}"
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                     WORLD_READ WORLD_EXECUTE)
+  set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_EMULATED "${script}=$<TARGET_FILE:${target}>")
+  set(${variable} ${script} PARENT_SCOPE)
+endfunction()
+
 function(add_script_cases script)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" PLATFORMS)
   execute_process(COMMAND bash ${script} --list
     OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
@@ -39,14 +70,21 @@ function(add_script_cases script)
     set(on)
     set(label)
     set(timeout)
-    set(sets)
-    set(needs)
+    set(setup)
+    set(required)
     set(lock)
     set(wanted ON)
     set(programs dynamic)
     foreach(word IN LISTS words)
       if(word MATCHES "^(on|label|timeout|sets|needs|lock)=(.*)$")
-        string(REPLACE "," ";" ${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+        string(REPLACE "," ";" value "${CMAKE_MATCH_2}")
+        if(CMAKE_MATCH_1 STREQUAL "sets")
+          set(setup ${value})
+        elseif(CMAKE_MATCH_1 STREQUAL "needs")
+          set(required ${value})
+        else()
+          set(${CMAKE_MATCH_1} ${value})
+        endif()
       elseif(word STREQUAL "plain")
         if(QUEUE_SELFTEST_SANITIZE)
           set(wanted OFF)
@@ -63,58 +101,29 @@ function(add_script_cases script)
         message(FATAL_ERROR "${script}: case ${case} has the unknown property '${word}'")
       endif()
     endforeach()
-    if(NOT wanted)
+    if(NOT wanted OR NOT QUEUE_SELFTEST_BUILD_KIND IN_LIST on)
       continue()
     endif()
-
-    foreach(platform IN LISTS on)
-      if(NOT platform IN_LIST arg_PLATFORMS)
-        continue()
-      endif()
-      set(name ${suite}.${case})
-      set(labels ${label})
-      set(required)
-      if(platform MATCHES "^windows-(.*)$")
-        set(arch ${CMAKE_MATCH_1})
-        if(suite STREQUAL "windows")
-          set(name windows.${arch}.${case})
-        else()
-          set(name windows.${arch}.${name})
-        endif()
-        list(APPEND labels windows)
-        list(APPEND required windows_${arch} wine)
-      endif()
-      # The platform's own emulation fixture.
-      set(setup ${sets})
-      list(TRANSFORM setup REPLACE "^emulation$" "emulation@${platform}")
-      list(TRANSFORM needs REPLACE "^emulation$" "emulation@${platform}" OUTPUT_VARIABLE case_needs)
-      list(APPEND required ${case_needs})
-      if(platform MATCHES "^(cross|windows-x86)$" AND NOT "emulation@${platform}" IN_LIST setup)
-        list(APPEND required emulation@${platform})
-      endif()
-      list(REMOVE_DUPLICATES labels)
-
-      foreach(program IN LISTS programs)
-        if(program STREQUAL "dynamic" OR platform MATCHES "^(host|cross)$")
-          add_case_test(${program} ${platform} ${case} ${name})
-        endif()
-      endforeach()
+    if(CMAKE_CROSSCOMPILING AND NOT emulation IN_LIST setup)
+      list(APPEND required emulation)
+    endif()
+    foreach(program IN LISTS programs)
+      add_case_test(${program} ${case} ${suite}.${case})
     endforeach()
   endforeach()
 endfunction()
 
-# Registers the case CASE of the script as the test NAME on PLATFORM, run
-# against the program PROGRAM (dynamic, or static: the test static.NAME), with
-# the properties add_script_cases has read (in the caller's scope).
-function(add_case_test program platform case name)
+# Registers the case CASE of the script as the test NAME, run against the
+# program PROGRAM (dynamic, or static: the test static.NAME), with the
+# properties add_script_cases has read (in the caller's scope).
+function(add_case_test program case name)
   set(flags)
   if(program STREQUAL "static")
     set(name static.${name})
     set(flags --static)
   endif()
-  add_test(NAME ${name}
-    COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} --on ${platform} ${flags} ${case})
-  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${labels}")
+  add_test(NAME ${name} COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} ${flags} ${case})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 LABELS "${label}")
   if(timeout)
     set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout})
   endif()

@@ -3,10 +3,8 @@
 #
 # A cross build, for another Linux architecture or for Windows, builds
 # GoogleTest for its target from the distribution's own sources (package
-# googletest, which libgtest-dev brings). The cross builds for Linux run their
-# tests under the emulator their toolchain file names; a Windows build only
-# builds its unit suites, the shell's test driver and the probes in
-# tests/windows, which the Linux build's tests run under wine.
+# googletest, which libgtest-dev brings), and runs every test program under
+# the emulator its toolchain file names.
 
 set(QUEUE_SELFTEST_TESTS OFF)
 set(googletest_sources /usr/src/googletest)
@@ -32,25 +30,38 @@ if(BUILD_TESTING)
   endif()
 endif()
 
-# Every test of a cross build for another Linux architecture carries the
-# label `cross` beside its own (a directory's labels are its tests' and its
+# Every test of a cross build carries the label `cross` beside its own, and of
+# a Windows build `windows` too (a directory's labels are its tests' and its
 # subdirectories' tests').
-if(CMAKE_CROSSCOMPILING AND NOT WIN32)
+if(CMAKE_CROSSCOMPILING)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS cross)
 endif()
+if(WIN32)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY LABELS windows)
+endif()
 
-# A module's unit suite, the GoogleTest program `name` built from the sources
-# that follow. CTest runs each of its tests on Linux, labelled `unit`. On
-# Windows it is linked with the C and C++ runtimes inside, so that wine needs
-# no DLL of mingw-w64's to run it, and put at the top of the build folder
-# beside the program, where the Linux build's windows cases find it.
+# add_unit_suite(NAME SOURCE...)
+#
+# A module's unit suite, the GoogleTest program NAME built from the sources.
+# CTest runs each of its tests by name, labelled `unit`, on every target: a
+# cross build lists them when the tests run, through the emulator, and not
+# when the suite is built. Every suite is recorded in the global property
+# QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list.
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)
-  if(WIN32)
-    target_link_options(${name} PRIVATE -static)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
-  else()
-    gtest_discover_tests(${name} PROPERTIES LABELS unit)
+  set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_UNIT_SUITES ${name})
+  # (Under wine the first listing also makes the build's wine prefix.)
+  set(discovery POST_BUILD TIMEOUT 5)
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery PRE_TEST TIMEOUT 300)
   endif()
+  if(WIN32)
+    # With the C and C++ runtimes inside, so that wine needs no DLL of
+    # mingw-w64's; its output kept whole through CTest's pipes (see wine-run).
+    target_link_options(${name} PRIVATE -static)
+    set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} --captured)
+  endif()
+  list(POP_FRONT discovery mode)
+  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} PROPERTIES LABELS unit)
 endfunction()

@@ -6,6 +6,7 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+suite_label=compiler
 default_on=host
 
 # Builds the program with the C compiler $1 and the C++ compiler $2.

@@ -10,9 +10,6 @@ source "$(dirname "$0")/lib.sh"
 suite_label=install
 default_on=host
 
-installed_files=(bin/queue-selftest share/man/man1/queue-selftest.1.gz
-                 share/doc/queue-selftest/copyright share/doc/queue-selftest/changelog.gz)
-
 # Expects exactly the installed files under the folder $1.
 expect_files() {
   local found expected

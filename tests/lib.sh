@@ -6,13 +6,12 @@
 # with `run_case "$@"`. Every script so takes the same arguments:
 #
 #   SCRIPT --list     its cases, one a line, with their properties (CMake
-#                     registers a test for each, see tests/CMakeLists.txt)
-#   SCRIPT --build DIR [--on PLATFORM] [--static] CASE
-#                     runs CASE against the build folder DIR, on PLATFORM:
-#                     host (the default) or cross, the build's own programs;
-#                     windows-x86 or windows-x64, the Windows builds' programs
-#                     under wine (wine.sh); with --static, against the
-#                     statically linked program (host or cross)
+#                     registers a test for each, see cmake/script_cases.cmake)
+#   SCRIPT --build DIR [--static] CASE
+#                     runs CASE against the build folder DIR: its programs, in
+#                     a cross build each through a script that runs it under
+#                     the build's emulator (qemu, or wine for Windows); with
+#                     --static, against the statically linked program
 #
 # What a case needs of the build (its programs, the transcript, the folders)
 # comes from DIR/tests/facts.sh, which tests/CMakeLists.txt writes.
@@ -113,9 +112,9 @@ stdout_writes() {
   echo "${writes[*]}"
 }
 
-# The build's programs that the case ran under emulation or wine, which
-# run_case shows when the case ends.
-declare -A emulated_ran=() windows_ran=()
+# The build's programs that the case ran under the emulator, which run_case
+# shows when the case ends.
+declare -A emulated_ran=()
 
 # Every run has a time limit of its own, of run_limit seconds, so that a
 # program that spins fails its case at once, and not at the end of the case's
@@ -123,26 +122,16 @@ declare -A emulated_ran=() windows_ran=()
 run_limit=30
 
 # Runs the command and keeps its status; the caller redirects its streams.
-# Every run of a case goes through here, which notes the build's programs
-# among its words, and fails the case when the run is not over within
-# run_limit seconds. On Windows a failing run that wrote nothing to $out or
-# $err is one that wine did not start (wine.sh, restart_unstarted), and is made
-# once more.
+# Every run of a case goes through here, which notes the build's emulation
+# scripts among its words, and fails the case when the run is not over within
+# run_limit seconds.
 run_status() {
   local word
   for word in "$@"; do
-    if [[ $word == *.exe ]]; then
-      windows_ran[$word]=1
-    elif [ -n "$machine" ] && [[ " $selftest $selftest_static $shell_driver $with_pipe " == *" $word "* ]]; then
-      emulated_ran[$word]=1  # (in a cross build, an emulation script)
-    fi
+    if [ -n "${program_file[$word]-}" ]; then emulated_ran[$word]=1; fi
   done
   ran=1
   limited_run "$@"
-  if [ "$status" -ne 0 ] && [ -n "${restart_unstarted-}" ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
-    echo "$restart_unstarted did not start the program (status $status, nothing written): made again" >&"$notes"
-    limited_run "$@"
-  fi
 }
 
 # Runs the command for run_limit seconds at most, and keeps its status. Past
@@ -199,7 +188,7 @@ expect_transcript() {
 
 # The report of a refused write to standard output; its message names the
 # place in the console module's source that saw the refusal. Its line ends are
-# the platform's ($eol), or $1.
+# the target's ($eol), or $1.
 expect_device_error_report() {
   local line_end=${1-$eol} text
   local pattern="^${line_end}raised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*${line_end}\$"
@@ -213,6 +202,34 @@ expect_device_error_report() {
 expect_self_contained() {
   ! grep -q '^ *INTERP ' <<<"$2" || fail "$1 names a loader"
   ! grep -q '(NEEDED)' <<<"$2" || fail "$1 needs a library: $(grep '(NEEDED)' <<<"$2")"
+}
+
+# What an install and the Debian package hold, under their prefix.
+# shellcheck disable=SC2034  # for install_test.sh and release_test.sh
+installed_files=(bin/queue-selftest share/doc/queue-selftest/changelog.gz
+                 share/doc/queue-selftest/copyright share/man/man1/queue-selftest.1.gz)
+
+# The machine the built file $1 is for, as its reader names it: readelf for an
+# ELF file ("IBM S/390"), objdump for a Windows one ("i386:x86-64").
+machine_of() {
+  if [ "$system" == Windows ]; then
+    objdump -f "$1" | sed -n 's/^architecture: \([^,]*\),.*/\1/p'
+  else
+    readelf -h "$1" | sed -n 's/^ *Machine: *//p'
+  fi
+}
+
+# Fails unless the Windows program $1, read with the cross objdump of the
+# mingw-w64 triple $2, imports DLLs of the system's alone: KERNEL32.dll,
+# msvcrt.dll and ADVAPI32.dll (for the stack protector's random canary).
+expect_system_dlls_only() {
+  local dll
+  for dll in $("$2-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'); do
+    case ${dll,,} in
+      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
+      *) fail "$1 needs $dll" ;;
+    esac
+  done
 }
 
 # Reads `nm` output on standard input and prints the lines that name a part of
@@ -244,19 +261,27 @@ preload() {
   source_dir='' build_dir=''  # the source folder and the build folder
   transcript=''               # the hand-written transcript
   werror=''                   # ON when warnings are errors
+  system=''                   # the target's system: Linux or Windows
+  line_end=''                 # what reaches a file for each LF, escaped: \n or \r\n
   # The programs as a case runs them: in a cross build, scripts that run them
-  # under the emulator.
-  selftest='' shell_driver='' with_pipe=''
+  # under the emulator (program_file maps each to the file it runs).
+  selftest='' shell_driver='' with_pipe='' invalid_parameter_probe=''
+  declare -A program_file=()
   # Built files: the program, the fault injector and the fortify probe (empty
-  # in a build that has none), the unit suites.
-  selftest_file='' fault_injection='' fortify_probe='' base_test='' console_test='' ourqueue_test=''
+  # in a build that has none); the unit suites by name (unit_suite[NAME]).
+  selftest_file='' fault_injection='' fortify_probe=''
+  unit_suites=()
+  declare -A unit_suite=()
   # The statically linked program, as a case runs it and as built (empty in a
   # build that has none), and whether it is position independent (1 if so).
   selftest_static='' selftest_static_file='' static_pie=''
   node_size=''                # the bytes of one list node
-  # A cross build's target, as readelf names it, and every file built for it.
-  machine='' elf_class='' elf_byte_order=''
-  built_files=()
+  # A cross build's target (all empty on the host): its emulator, the qemu
+  # that runs its code, its compilers' triple, its machine (machine_of), and
+  # every file built for it; an ELF target's class and byte order, a Windows
+  # one's format, optional header magic and DLL characteristics (objdump -p).
+  emulator=() qemu='' triple='' machine='' elf_class='' elf_byte_order='' pe_format='' pe_magic=''
+  pe_placement=() built_files=()
   # The modules, bottom floor first; the modules each one's targets use; the
   # links from a module to one above its floor.
   modules=() module_faults=()
@@ -272,8 +297,9 @@ preload() {
 
 # What a case needs beyond the defaults: `properties NAME WORD...`, in words of
 # these kinds (CMake reads them from --list):
-#   on=PLATFORM,...   where it runs: host, cross, windows-x86, windows-x64,
-#                     linux (host and cross) or windows (both); default linux
+#   on=KIND,...       the builds it runs in: host (a Linux build for this
+#                     machine), cross (a Linux build for another one), linux
+#                     (both) or windows; default linux
 #   plain             only in a build without the sanitizers
 #   optimised         only in an optimised build (not Debug)
 #   timeout=SECONDS   its time limit, if not the test presets' 120 s
@@ -283,8 +309,8 @@ preload() {
 #   lock=RESOURCE     never at the same time as another case locking it
 #   static            also run against the statically linked program, as
 #                     static.SCRIPT.NAME, on host and cross
-# {} in a word stands for the param. A fixture `emulation` is the platform's
-# own: on a platform that is emulated, every other case of the platform needs it.
+# {} in a word stands for the param. In a cross build every other case needs
+# the fixture `emulation`.
 declare -A case_properties=()
 properties() {
   local name=$1
@@ -301,15 +327,15 @@ toolchain_archs() {
   toolchain_presets "$1" | sed "s/^$1-//" | paste -s -d ,
 }
 
-# The CTest label of the script's cases (lint, install and windows have their
-# own), and where they run unless their properties say otherwise.
+# The CTest label of the script's cases (lint, install, compiler and windows
+# have their own), and where they run unless their properties say otherwise.
 suite_label=e2e
 default_on=linux
 
 # Prints every case of the script, NAME and its properties, one a line, with
-# the places it runs on spelled out: "deb.amd64 label=install on=host plain".
+# the builds it runs in spelled out: "deb.amd64 label=install on=host plain".
 list_cases() {
-  local function words word on item platforms params param rest name instances
+  local function words word on item kinds params param rest name instances
   for name in "${!case_properties[@]}"; do
     declare -F "case_$name" >/dev/null || fail "properties for no case: $name"
   done
@@ -323,16 +349,15 @@ list_cases() {
         *) rest+=("$word") ;;
       esac
     done
-    platforms=()
+    kinds=()
     for item in ${on//,/ }; do
       case $item in
-        linux) platforms+=(host cross) ;;
-        windows) platforms+=(windows-x86 windows-x64) ;;
-        host | cross | windows-x86 | windows-x64) platforms+=("$item") ;;
-        *) fail "$function: no such platform: $item" ;;
+        linux) kinds+=(host cross) ;;
+        host | cross | windows) kinds+=("$item") ;;
+        *) fail "$function: no such kind of build: $item" ;;
       esac
     done
-    on=${platforms[*]}
+    on=${kinds[*]}
     instances=("")
     [ -z "$params" ] || read -r -a instances <<<"${params//,/ }"
     for param in "${instances[@]}"; do
@@ -343,73 +368,43 @@ list_cases() {
   done
 }
 
-# The commands that run the build's programs on the case's platform, set by
-# run_case: `program` runs queue-selftest, `driver` the shell's test driver.
-# Each is a command to put in front of the program's arguments. `platform` is
-# the case's platform.
+# The commands that run the build's programs, set by run_case: `program`
+# runs queue-selftest, `driver` the shell's test driver. Each is a command to
+# put in front of the program's arguments.
 # shellcheck disable=SC2034  # for the scripts' cases
 {
   program=()
   driver=()
-  platform=host
 }
-# What the platform writes for each LF of the program's output, and the
+# What the target writes for each LF of the program's output, and the
 # transcript written so.
 eol=$'\n'
 expected_transcript=
 
-# Readies the case's run on the platform $1 from the build's facts.
-# shellcheck disable=SC2034  # program, driver and platform are the cases'
-ready_platform() {
-  case $1 in
-    host | cross)
-      [ "$1" == cross ] && [ -z "$machine" ] && fail "$build_dir is not a cross build"
-      [ "$1" == host ] && [ -n "$machine" ] && fail "$build_dir is a cross build (use --on cross)"
-      program=("$selftest")
-      driver=("$shell_driver")
-      ;;
-    windows-x86 | windows-x64)
-      # shellcheck source=tests/wine.sh
-      declare -F use_windows >/dev/null || source "$(dirname "${BASH_SOURCE[0]}")/wine.sh"
-      use_windows "${1#windows-}" "$build_dir/wine-prefix" "$build_dir/$1"
-      program=("${run_windows[@]}" "$windows_build/queue-selftest.exe")
-      driver=("${run_windows[@]}" "$windows_build/shell_test_driver.exe")
-      eol=$'\r\n'
-      ;;
-    *) fail "no such platform: $1" ;;
-  esac
-  platform=$1
-  local text
-  read_whole text "$transcript"
-  expected_transcript=${text//$'\n'/$eol}
-}
-
-# Says which of the build's programs the case ran under emulation, for which
-# machine, and fails when one is for another machine than the build's.
+# Says which of the build's programs the case ran under the emulator, for
+# which machine, and fails when one is for another machine than the build's.
 show_emulated() {
-  local script program_file emulator_used found
+  local script file found
   for script in "${!emulated_ran[@]}"; do
-    emulator_used=$(sed -n 's/^# emulator: //p' "$script")
-    program_file=$(sed -n 's/^# program: //p' "$script")
-    found=$(readelf -h "$program_file" | sed -n 's/^ *Machine: *//p')
-    [ "$found" == "$machine" ] || fail "$program_file is for '$found', not $machine"
-    echo "ran: $program_file ($found) under $emulator_used"
+    file=${program_file[$script]}
+    found=$(machine_of "$file")
+    [ "$found" == "$machine" ] || fail "$file is for '$found', not $machine"
+    echo "ran: $file ($found) under ${emulator[*]}"
   done
 }
 
 run_case() {
-  local build_folder='' on=host static=
+  local build_folder='' static=
   while [ $# -gt 0 ]; do
     case $1 in
       --list) list_cases; exit 0 ;;
       --build) build_folder=${2-}; shift 2 || break ;;
-      --on) on=${2-}; shift 2 || break ;;
       --static) static=1; shift ;;
       *) break ;;
     esac
   done
   [ $# -eq 1 ] && [ -n "$build_folder" ] ||
-    fail "usage: $0 --list | $0 --build DIR [--on PLATFORM] [--static] CASE"
+    fail "usage: $0 --list | $0 --build DIR [--static] CASE"
   local name=$1 function=${1%%.*} param=
   [[ $name != *.* ]] || param=${name#*.}
   declare -F "case_$function" >/dev/null || fail "no such case: $function"
@@ -417,15 +412,17 @@ run_case() {
     fail "$build_folder/tests/facts.sh is missing: not a configured build folder with tests"
   # shellcheck source=/dev/null  # written by tests/CMakeLists.txt
   source "$build_folder/tests/facts.sh"
-  ready_platform "$on"
+  program=("$selftest")
+  driver=("$shell_driver")
   if [ -n "$static" ]; then
     [ -n "$selftest_static" ] || fail "$build_dir has no statically linked program"
-    [[ $on == host || $on == cross ]] || fail "the statically linked program is Linux's alone"
-    # shellcheck disable=SC2034  # for the scripts' cases
     program=("$selftest_static")
   fi
+  printf -v eol '%b' "$line_end"
+  local text
+  read_whole text "$transcript"
+  expected_transcript=${text//$'\n'/$eol}
   "case_$function" ${param:+"$param"}
   show_emulated
-  if declare -F show_windows >/dev/null; then show_windows; fi
   echo "ok: $name"
 }

@@ -19,6 +19,6 @@ expect_clean() {
 # The blocks heap_allocate gives, a block for nothing among them, are used
 # whole.
 properties heap on=host plain
-case_heap() { expect_clean "$base_test" 'HeapAllocate.*'; }
+case_heap() { expect_clean "${unit_suite[base_test]}" 'HeapAllocate.*'; }
 
 run_case "$@"

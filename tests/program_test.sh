@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end cases of the real queue-selftest, on Linux and, where the
-# properties say so, the Windows builds' programs under wine, where every LF
-# is written as CR LF by text mode.
+# End-to-end cases of the real queue-selftest, in every Linux build and, where
+# the properties say so, the Windows builds, whose programs run under wine and
+# write every LF as CR LF (text mode).
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"

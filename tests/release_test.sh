@@ -9,13 +9,10 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/wine.sh
-source "$(dirname "$0")/wine.sh"
 suite_label=install
 default_on=host
 
-deb_files=(./usr/bin/queue-selftest ./usr/share/doc/queue-selftest/changelog.gz
-           ./usr/share/doc/queue-selftest/copyright ./usr/share/man/man1/queue-selftest.1.gz)
+deb_files=("${installed_files[@]/#/./usr/}")
 rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
            ./usr/share/man/man1/queue-selftest.1.gz)
 
@@ -229,11 +226,8 @@ case_zip() {
   expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt queue-selftest.exe)
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
 
-  local prefix=$work/prefix text
-  find_wine
-  [ "$arch" != x86 ] || require_emulation
-  WINEPREFIX=$prefix "$wine" wineboot --init >"$work/wineboot.log" 2>&1 ||
-    { cat "$work/wineboot.log" >&2; fail "wineboot failed"; }
+  local prefix=$work/prefix text wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
+  "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
   unzip -q "$zip" -d "$prefix/drive_c" || fail "$zip cannot be unpacked"
   for text in LICENSE.txt MANUAL.txt README.txt; do
     text=$prefix/drive_c/$folder/$text
@@ -247,15 +241,13 @@ case_zip() {
 
   local exe=$prefix/drive_c/$folder/queue-selftest.exe
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
-  # (The run that wine did not start is made again, as on the build's cases.)
-  restart_unstarted=wine
-  capture env WINEPREFIX="$prefix" "$wine" "C:\\$folder\\queue-selftest.exe"
-  WINEPREFIX=$prefix "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
+  "${wine_run[@]}" --end
   expect_status 0
-  expect_stdout "${expected_transcript//$'\n'/$crlf}"
+  # (Text mode's line ends, as in a Windows build.)
+  expect_stdout "${expected_transcript//$'\n'/$'\r\n'}"
   expect_stderr ""
-  windows_arch=$arch
-  windows_ran[$exe]=1
+  echo "ran: $exe ($(objdump -f "$exe" | sed -n 's/.*file format //p')) under ${wine_run[*]}"
 }
 
 # The figure the release's file $1 itself gives for what it needs at least:

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The shell's start-up, finalisation, report and exit status, seen from outside
 # through shell_test_driver, which runs the shell around a procedure of its own.
-# Every case runs on Linux and on both Windows builds, under wine, where every
+# Every case runs in every build, the Windows ones' under wine, where every
 # line end is written as CR LF.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
@@ -69,7 +69,7 @@ case_report_unwritable() {
 # end is tried only once; under wine the writes strace sees are wine's.
 case_finalisation_refused() {
   local on_windows=
-  [[ $platform == windows-* ]] && on_windows=1
+  [ "$system" == Windows ] && on_windows=1
   [ -n "$on_windows" ] || require_tool strace
   local procedure trace=$work/trace
   for procedure in finalisation-refused finalisation-refused-while-reporting; do

@@ -1,5 +1,6 @@
 # Cross-compiling for Windows with the mingw-w64 compilers. The including
-# toolchain file sets MINGW_TRIPLE (i686-w64-mingw32 or x86_64-w64-mingw32)
+# toolchain file sets MINGW_TRIPLE (i686-w64-mingw32 or x86_64-w64-mingw32),
+# WINDOWS_ARCH (x86 or x64), what the tests read of its programs (CROSS_*)
 # and CMAKE_SYSTEM_PROCESSOR first.
 set(CMAKE_SYSTEM_NAME Windows)
 
@@ -16,3 +17,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The target's programs run under wine, in the build folder's own wine prefix
+# (see wine-run).
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${WINDOWS_ARCH}
+    ${CMAKE_BINARY_DIR}/wine-prefix)

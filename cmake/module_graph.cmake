@@ -1,0 +1,41 @@
+# module_graph(USES FAULTS)
+#
+# Reads the modules' graph from the build: sets USES to a MODULE=USED... word
+# for each module of QUEUE_SELFTEST_MODULES, USED being the modules its
+# folder's targets may use (those they link, directly or through another
+# module), and FAULTS to a sentence for each link from a module to one above
+# its own floor in the list. The layer lint checks every include against USES
+# and fails on any FAULT. Called once every module's folder is added.
+function(module_graph uses_variable faults_variable)
+  set(module_uses)
+  set(module_faults)
+  set(below)
+  foreach(module IN LISTS QUEUE_SELFTEST_MODULES)
+    set(uses_${module})
+    get_property(targets DIRECTORY ${PROJECT_SOURCE_DIR}/${module} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(links ${target} LINK_LIBRARIES)
+      foreach(link IN LISTS links)
+        if(NOT TARGET ${link})
+          continue()
+        endif()
+        get_target_property(link_dir ${link} SOURCE_DIR)
+        file(RELATIVE_PATH used ${PROJECT_SOURCE_DIR} ${link_dir})
+        if(used STREQUAL module OR NOT used IN_LIST QUEUE_SELFTEST_MODULES)
+          continue()
+        endif()
+        if(NOT used IN_LIST below)
+          list(APPEND module_faults "${target} of ${module}/ links ${link} of ${used}/")
+          continue()
+        endif()
+        list(APPEND uses_${module} ${used} ${uses_${used}})
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES uses_${module})
+    list(JOIN uses_${module} " " uses)
+    list(APPEND module_uses "${module}=${uses}")
+    list(APPEND below ${module})
+  endforeach()
+  set(${uses_variable} "${module_uses}" PARENT_SCOPE)
+  set(${faults_variable} "${module_faults}" PARENT_SCOPE)
+endfunction()
