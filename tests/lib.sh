@@ -128,7 +128,7 @@ run_limit=30
 run_status() {
   local word
   for word in "$@"; do
-    if [ -n "${program_file[$word]-}" ]; then emulated_ran[$word]=1; fi
+    if [ -n "$word" ] && [ -n "${program_file[$word]-}" ]; then emulated_ran[$word]=1; fi
   done
   ran=1
   limited_run "$@"
@@ -412,10 +412,11 @@ run_case() {
     fail "$build_folder/tests/facts.sh is missing: not a configured build folder with tests"
   # shellcheck source=/dev/null  # written by tests/CMakeLists.txt
   source "$build_folder/tests/facts.sh"
-  program=("$selftest")
-  driver=("$shell_driver")
+  # shellcheck disable=SC2034  # for the scripts' cases
+  program=("$selftest") driver=("$shell_driver")
   if [ -n "$static" ]; then
     [ -n "$selftest_static" ] || fail "$build_dir has no statically linked program"
+    # shellcheck disable=SC2034  # for the scripts' cases
     program=("$selftest_static")
   fi
   printf -v eol '%b' "$line_end"
