@@ -3,7 +3,21 @@
 # reference program (valgrind's callgrind: the same count on every run, however
 # busy the machine), each linked as the release links it: dynamically, and
 # statically. Fails when a program costs more than its budget times the
-# reference linked the same way.
+# reference linked the same way. Both run with an empty environment: the
+# loader's start-up grows by about 500 instructions with every variable.
+#
+# Where the instructions go. Most of a dynamic run is the loader, which binds
+# eight more C library symbols for the program than for the reference (abort,
+# exit, signal, setvbuf, __errno_location, memcpy, and with fortification at
+# level 3 __memcpy_chk and __memset_chk, for the inline texts' copies), at
+# about 600 each. The program's own work is about 9,500: the two removals
+# walking the list (3,000), integers formatted into their field (2,400), the 70
+# writes through the funnel, the appends, the heap calls and the two ignored
+# signals. Link-time optimisation saves about 4,400. A static run has no loader
+# but relocates itself, which grows with the code linked in (stdio's streams
+# for setvbuf, signal, exit). Nothing of the C++ runtime is linked: throwing
+# C++ exceptions cost 1.24 times the reference, and 14.4 with the runtime
+# loaded as shared libraries.
 #
 # usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
 set -euo pipefail

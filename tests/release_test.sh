@@ -120,7 +120,7 @@ machine_of() {
 # it requires being this machine's), its files, its program's transcript run
 # natively or under the target's emulator, and nothing left once it is
 # removed but the database. Debian's rpmlint finds no error but the missing
-# signature, and no warning that HACKING.md does not explain.
+# signature, and no warning that RELEASING.md does not explain.
 properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
 case_rpm() {
   local arch=$1 dir=$build_dir/release version package root=$work/root
@@ -162,8 +162,8 @@ case_rpm() {
   while read -r _ kind tag _; do
     case $kind in
       E:) [ "$tag" == no-signature ] || fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;
-      W:) grep -qF "\`$tag\`" "$source_dir/HACKING.md" ||
-            fail "rpmlint warns $tag, which HACKING.md does not explain: $(grep -F " W: $tag" "$work/rpmlint")" ;;
+      W:) grep -qF "\`$tag\`" "$source_dir/RELEASING.md" ||
+            fail "rpmlint warns $tag, which RELEASING.md does not explain: $(grep -F " W: $tag" "$work/rpmlint")" ;;
     esac
   done <"$work/rpmlint"
 }
