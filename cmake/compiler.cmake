@@ -26,6 +26,8 @@ add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wshadow
   $<$<BOOL:${QUEUE_SELFTEST_WERROR}>:-Werror>)
+# Where the warnings are errors, so are the linker's.
+target_link_options(project_warnings INTERFACE $<$<BOOL:${QUEUE_SELFTEST_WERROR}>:-Wl,--fatal-warnings>)
 
 # The program's own code raises its errors through the escape (base/error.h)
 # and never asks a type at run time: built without exceptions and RTTI, it
