@@ -73,8 +73,8 @@ case_deb() {
   [ "$files" == "$(printf '%s\n' "${deb_files[@]}")" ] ||
     fail "$package holds $(echo $files), expected ${deb_files[*]}"
   local packaged=$root/usr/bin/queue-selftest found expected needed lowest=0 version_needed
-  found=$(readelf -h "$packaged" | sed -n 's/^ *Machine: *//p')
-  expected=$(machine_of "$arch")
+  found=$(machine_of "$packaged")
+  expected=$(arch_machine "$arch")
   [ "$found" == "$expected" ] || fail "$package holds a program for $found, not $expected"
   # libc6 from the lowest version that has every symbol version the program needs.
   needed=$(readelf -V --wide "$packaged" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
@@ -111,8 +111,8 @@ runner_for() {
 
 # The machine readelf names for the architecture $1's programs (this
 # machine's own is what its build's program is for).
-machine_of() {
-  echo "${deb_machine[$1]-$(readelf -h "$selftest_file" | sed -n 's/^ *Machine: *//p')}"
+arch_machine() {
+  echo "${deb_machine[$1]-$(machine_of "$selftest_file")}"
 }
 
 # One RPM package: its name, version and architecture; installed into a root
@@ -146,8 +146,8 @@ case_rpm() {
   rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
     fail "$package does not mark its LICENSE as its licence"
   local packaged=$root/usr/bin/queue-selftest runner
-  [ "$(readelf -h "$packaged" | sed -n 's/^ *Machine: *//p')" == "$(machine_of "$arch")" ] ||
-    fail "$package holds a program for another machine than $(machine_of "$arch")"
+  [ "$(machine_of "$packaged")" == "$(arch_machine "$arch")" ] ||
+    fail "$package holds a program for another machine than $(arch_machine "$arch")"
   runner_for "$packaged" "$arch"
   capture "${runner[@]}"
   expect_transcript
@@ -191,7 +191,7 @@ case_static() {
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
   expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
-  [ "$found" == "$(machine_of "$arch")" ] || fail "$unpacked is for $found, not $(machine_of "$arch")"
+  [ "$found" == "$(arch_machine "$arch")" ] || fail "$unpacked is for $found, not $(arch_machine "$arch")"
 
   local alone=$work/alone runner
   mkdir "$alone"
