@@ -2,10 +2,14 @@
 # is built with, and the options that keep a build free of traces of the
 # machine it was made on.
 
-# GCC 11 or later, Clang 14 or later (C++20, with `using enum`).
-if((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11) OR
-   (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 14))
-  message(FATAL_ERROR "queue-selftest needs GCC 11 or Clang 14 or later; "
+# The oldest compilers the program builds with (C++20, with `using enum`).
+# scripts/setup and the other-compiler cases read the GCC one from this line.
+set(QUEUE_SELFTEST_OLDEST_GCC 11)
+set(QUEUE_SELFTEST_OLDEST_CLANG 14)
+if((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS QUEUE_SELFTEST_OLDEST_GCC) OR
+   (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS QUEUE_SELFTEST_OLDEST_CLANG))
+  message(FATAL_ERROR "queue-selftest needs GCC ${QUEUE_SELFTEST_OLDEST_GCC} or Clang "
+    "${QUEUE_SELFTEST_OLDEST_CLANG} or later; "
     "${CMAKE_CXX_COMPILER} is ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}")
 endif()
 
