@@ -125,9 +125,15 @@ TEST(SourceFileName, DropsTheFolders) {
   for (const row& r : rows) EXPECT_EQ(source_file_name(r.path), r.name) << r.path;
 }
 
+// Escapes for the tests that install them, of the three ways an escape can
+// end: by a signal, by an exit, or (wrongly) by returning.
+[[noreturn]] void aborting_escape(const error& /*raised*/) noexcept { std::abort(); }
+[[noreturn]] void exiting_escape(const error& /*raised*/) noexcept { std::exit(3); }
+void returning_escape(const error& /*raised*/) noexcept {}
+
 TEST(InstallEscape, ReturnsTheEscapeItReplaces) {
-  constexpr escape_function first = [](const error&) noexcept { std::abort(); };
-  constexpr escape_function second = [](const error&) noexcept { std::exit(3); };
+  constexpr escape_function first = aborting_escape;
+  constexpr escape_function second = exiting_escape;
   // No test leaves an escape installed, so this is the first installation.
   const escape_function before = install_escape(first);
   EXPECT_EQ(before, nullptr);
@@ -150,7 +156,7 @@ TEST(RaiseErrorDeathTest, AbortsWhenNoEscapeTakesTheError) {
   };
   constexpr row rows[] = {
       {"no escape installed", nullptr},
-      {"an escape that returns", [](const error&) noexcept {}},
+      {"an escape that returns", returning_escape},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);

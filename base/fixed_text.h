@@ -15,6 +15,8 @@ class fixed_text {
  public:
   static constexpr std::size_t capacity = Capacity;
 
+  // The room is left unwritten (see chars_).
+  // cppcheck-suppress uninitMemberVar
   fixed_text() noexcept = default;
 
   // A copy takes only the characters the text holds: the rest of its room has

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The program built from scratch with each other supported compiler, the
-# oldest GCC and Clang, where installed, warnings as errors, and its
-# transcript; and a compiler below them refused when the build is configured.
+# oldest GCC installed that the build takes (scripts/setup installs the
+# oldest the release has) and Clang, warnings as errors, and its transcript; and a compiler below them refused when the build is configured.
 # Each build goes to compiler-<compiler> in the build folder.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
@@ -25,13 +25,26 @@ expect_builds_with() {
   echo "built with $("$cxx" --version | head -n 1)"
 }
 
-properties gcc_11 plain timeout=900
-case_gcc_11() { expect_builds_with gcc-11 g++-11; }
+# The oldest GCC on PATH, as gcc-N and g++-N, at or above the build's oldest.
+oldest_installed_gcc() {
+  local version
+  for version in $(compgen -c g++- | sed -n 's/^g++-\([0-9][0-9]*\)$/\1/p' | sort -n -u); do
+    [ "$version" -lt "$oldest_gcc" ] || { echo "$version"; return; }
+  done
+}
 
-properties clang plain timeout=900
+properties gcc_oldest plain cores timeout=900
+case_gcc_oldest() {
+  local version
+  version=$(oldest_installed_gcc)
+  [ -n "$version" ] || skip "no g++-N at or above g++-$oldest_gcc is installed"
+  expect_builds_with "gcc-$version" "g++-$version"
+}
+
+properties clang plain cores timeout=900
 case_clang() { expect_builds_with clang clang++; }
 
-# A GCC that says it is GCC 10 (the machine's g++ with its version macro set
+# A GCC that says it is one older than the oldest the build takes, GCC 10 (the machine's g++ with its version macro set
 # so, which is what CMake reads) is refused, with what the build needs.
 properties too_old plain
 case_too_old() {
@@ -46,7 +59,7 @@ case_too_old() {
     fail "the fake compiler does not pass for GCC 10: $(grep 'compiler identification' "$out")"
   local message
   message=$(tr -s ' \n' ' ' <"$err")
-  [[ $message == *"queue-selftest needs GCC 11 or Clang 14 or later; $fake is GNU 10."* ]] ||
+  [[ $message == *"queue-selftest needs GCC $oldest_gcc or Clang 14 or later; $fake is GNU 10."* ]] ||
     fail "the configuration did not say what it needs: $message"
   rm -rf "$dir"
 }

@@ -1,8 +1,10 @@
-/* Built with the program's own flags and read, never run, by the hardening
- * test: a copy whose length is known only at run time into a buffer of known
+/* Built with the program's own flags for the hardening tests: a copy whose
+ * length is known only at run time (its argument's) into a buffer of known
  * size, which a fortified build hands to the C library's checking memcpy. The
  * program has no such copy of its own (the compiler proves every one of its
- * copies fits), so this is where the fortification shows. */
+ * copies fits), so this is where the fortification shows: read in the
+ * dynamic build, and run in the static one, where an argument longer than
+ * the buffer is stopped by the check before it is copied. */
 #include <string.h>
 #include <unistd.h>
 

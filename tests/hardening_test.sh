@@ -55,8 +55,12 @@ case_program() {
 # The statically linked program names no loader and no library. Where the
 # target links -static-pie it is position independent, its own relocations
 # bound at start; elsewhere it is at a fixed place, with no relocations to
-# bind. The stack protector and the checking copies are linked in from the
-# C library.
+# bind. The stack protector is linked in from the C library, and so are the
+# checking copies that fortification calls, which work: the fortify probe,
+# linked as the program is and handed a copy longer than its buffer, is
+# stopped by the C library's check (not by the stack protector, after the
+# damage). (Which of the C library's own names for the copies a program
+# keeps differs: glibc 2.41 keeps local ones alone on some targets.)
 properties static plain optimised
 case_static() {
   require_tool readelf
@@ -74,8 +78,12 @@ case_static() {
   fi
   symbols=$(nm "$built") || fail "cannot read the symbols of $built"
   grep -q ' T __stack_chk_fail$' <<<"$symbols" || fail "$built has no stack protector"
-  grep -q ' T __memcpy_chk$' <<<"$symbols" || fail "$built has no checking copies"
   expect_linked_hardening "$built"
+  [ -n "$fortify_probe_static" ] || fail "$build_dir has no statically linked fortify probe"
+  capture "$fortify_probe_static" "$(printf '%080d' 0)"
+  grep -q '^\*\*\* buffer overflow detected \*\*\*' "$err" ||
+    fail "a copy past the buffer of the static fortify probe was not stopped by the checking copies"
+  expect_status 134
 }
 
 # Debian's own checker (hardening-check, of devscripts) judges the optimised
@@ -85,8 +93,12 @@ case_static() {
 #   frame larger than a page, and no frame of the program is that large.
 # - Control flow integrity is "no": the checker looks for the IBT and SHSTK
 #   property, which the linker gives a program only when every file it links
-#   has it, and Debian 12's C start files have none. The protection is
-#   compiled in all the same (expect_linked_hardening finds it).
+#   has it, and the C start files of Debian 12 and 13 have none. The
+#   protection is compiled in all the same (expect_linked_hardening finds it).
+# - Branch protection, which Debian 13's checker judges and Debian 12's does
+#   not, is AArch64's (BTI and PAC), which an x86 program cannot have: where
+#   the checker knows it, it is told to pass it by and says so in a line of
+#   its own.
 # Of the statically linked program, three more, as the checker reads a
 # program's imports and a static one has none:
 # - It takes a position-independent program without a loader (no PHDR
@@ -96,7 +108,12 @@ case_static() {
 properties checker on=host plain optimised
 case_checker() {
   require_tool hardening-check
-  capture hardening-check --nocfprotection "$selftest_file"
+  local passed_by=(--nocfprotection) branch=''
+  if hardening-check --help | grep -q -- '--nobranchprotection'; then
+    passed_by+=(--nobranchprotection)
+    branch=$' Branch Protection: no, not found! (ignored)\n'
+  fi
+  capture hardening-check "${passed_by[@]}" "$selftest_file"
   expect_stdout "$selftest_file:
  Position Independent Executable: yes
  Stack protected: yes
@@ -105,9 +122,9 @@ case_checker() {
  Immediate binding: yes
  Stack clash protection: unknown, no -fstack-clash-protection instructions found
  Control flow integrity: no, not found! (ignored)
-"
+$branch"
   expect_status 0
-  capture hardening-check --nocfprotection --nostackprotector "$selftest_static_file"
+  capture hardening-check "${passed_by[@]}" --nostackprotector "$selftest_static_file"
   expect_stdout "$selftest_static_file:
  Position Independent Executable: no, regular shared library (ignored)
  Stack protected: no, not found! (ignored)
@@ -116,7 +133,7 @@ case_checker() {
  Immediate binding: yes
  Stack clash protection: unknown, no -fstack-clash-protection instructions found
  Control flow integrity: no, not found! (ignored)
-"
+$branch"
   expect_status 0
 }
 

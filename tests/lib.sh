@@ -117,9 +117,10 @@ stdout_writes() {
 declare -A emulated_ran=()
 
 # Every run has a time limit of its own, of run_limit seconds, so that a
-# program that spins fails its case at once, and not at the end of the case's
-# own limit. A run that needs longer says so: `run_limit=300 capture ...`.
-run_limit=30
+# program that spins fails its case by name, and not at the end of the case's
+# own limit. The limit is for a hang: a run takes a few seconds at most, even
+# emulated and traced on a machine whose every core is busy. A run that needs longer says so: `run_limit=300 capture ...`.
+run_limit=120
 
 # Runs the command and keeps its status; the caller redirects its streams.
 # Every run of a case goes through here, which notes the build's emulation
@@ -261,6 +262,7 @@ preload() {
   source_dir='' build_dir=''  # the source folder and the build folder
   transcript=''               # the hand-written transcript
   werror=''                   # ON when warnings are errors
+  oldest_gcc=''               # the oldest GCC the build takes: 11
   system=''                   # the target's system: Linux or Windows
   line_end=''                 # what reaches a file for each LF, escaped: \n or \r\n
   # The programs as a case runs them: in a cross build, scripts that run them
@@ -270,6 +272,8 @@ preload() {
   # Built files: the program, the fault injector and the fortify probe (empty
   # in a build that has none); the unit suites by name (unit_suite[NAME]).
   selftest_file='' fault_injection='' fortify_probe=''
+  # The fortify probe linked as the static program is, as a case runs it.
+  fortify_probe_static=''
   unit_suites=()
   declare -A unit_suite=()
   # The statically linked program, as a case runs it and as built (empty in a
@@ -302,7 +306,11 @@ preload() {
 #                     (both) or windows; default linux
 #   plain             only in a build without the sanitizers
 #   optimised         only in an optimised build (not Debug)
-#   timeout=SECONDS   its time limit, if not the test presets' 120 s
+#   timeout=SECONDS   its time limit, if not the test presets' 600 s
+#   cores             runs several processes at once (builds, linters): CTest
+#                     counts it as taking all its parallel level, and the
+#                     case's `jobs` and CMAKE_BUILD_PARALLEL_LEVEL say that
+#                     many; any other case has one core, and `jobs` is 1
 #   params=A,B,...    a case for each, NAME.A, NAME.B, ..., handed A, B, ...
 #   sets=FIXTURE      runs before the cases that need it
 #   needs=FIXTURE     runs after the case that sets it, and not if it failed
@@ -417,6 +425,13 @@ run_case() {
   export HOME=$build_dir/home
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   mkdir -p "$HOME"
+  # The processes a case may run at once: the cores CTest counts it as taking.
+  # shellcheck disable=SC2034  # for the scripts' cases
+  jobs=1
+  if [[ " ${case_properties[$function]-} " == *" cores "* ]]; then
+    jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+  fi
+  export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
   # shellcheck disable=SC2034  # for the scripts' cases
   program=("$selftest") driver=("$shell_driver")
   if [ -n "$static" ]; then

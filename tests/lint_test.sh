@@ -23,12 +23,12 @@ case_clang_format() {
 }
 
 # Every file the Linux build compiles (the Windows-only probe needs the Windows
-# headers and is left to the format check), on all cores. A file whose check
+# headers and is left to the format check), on the case's cores. A file whose check
 # passed before is checked again only when something it may depend on has
 # changed since: its own text or compile command, any header of the project,
 # the .clang-tidy or clang-tidy itself. What passed is kept in the build
 # folder, one stamp per file. The first pass takes about a minute on two cores.
-properties clang_tidy plain timeout=900
+properties clang_tidy plain cores timeout=900
 case_clang_tidy() {
   require_tool run-clang-tidy
   require_tool clang-tidy
@@ -54,7 +54,7 @@ case_clang_tidy() {
   # link-time optimisation flags are GCC's; clang has no use for them.
   local patterns=()
   for file in "${changed[@]}"; do patterns+=("^$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$file")\$"); done
-  run-clang-tidy -quiet -p "$build_dir" -j "$(nproc)" \
+  run-clang-tidy -quiet -p "$build_dir" -j "$jobs" \
     -extra-arg=-Wno-ignored-optimization-argument "${patterns[@]}" >"$work/log" 2>&1 ||
     { grep -E 'warning:|error:' "$work/log" >&2; fail "clang-tidy found faults"; }
   local entry
@@ -79,12 +79,17 @@ case_shellcheck() {
   echo "shellcheck: ${#files[@]} scripts"
 }
 
-properties cppcheck plain
+# Every branch is followed, where cppcheck can be told so (2.11 and later
+# follow only some unless told, and say so as a finding). A finding the code
+# means to have is suppressed where it is, with the reason beside it.
+properties cppcheck plain cores
 case_cppcheck() {
   require_tool cppcheck
+  local depth=()
+  cppcheck --help | grep -q -- '--check-level=' && depth=(--check-level=exhaustive)
   cppcheck --project="$build_dir/compile_commands.json" --enable=warning,style,performance,portability \
     --library=googletest --library=posix --std=c++20 --suppress=missingIncludeSystem \
-    --error-exitcode=1 -q -j "$(nproc)" || fail "cppcheck found faults"
+    --inline-suppr ${depth[@]+"${depth[@]}"} --error-exitcode=1 -q -j "$jobs" || fail "cppcheck found faults"
 }
 
 # The modules are floors, and a module's files include only headers of the

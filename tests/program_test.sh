@@ -92,8 +92,8 @@ case_reader_gone() {
 
 # A non-blocking pipe that is full: the first write would block, fails with
 # EAGAIN, and is refused at once, not tried again. A write that the program
-# waited for, or tried again for ever, would hang the case: it has 10 s.
-properties pipe_full timeout=10 static
+# waited for, or tried again for ever, would hang the run past its limit.
+properties pipe_full static
 case_pipe_full() {
   require_tool strace
   local trace=$work/trace

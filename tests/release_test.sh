@@ -29,7 +29,7 @@ release_version() {
 }
 
 # Made from scratch in about 70 s on two cores.
-properties made plain sets=release timeout=900
+properties made plain cores sets=release timeout=900
 case_made() {
   "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "scripts/release failed"; }
   tail -n 12 "$work/log"
@@ -303,7 +303,7 @@ case_minimums() {
 
 # The source archive: the sources alone, with no build output and no version
 # control in it, from which the program builds and runs.
-properties source_archive plain needs=release timeout=900
+properties source_archive plain cores needs=release timeout=900
 case_source_archive() {
   local dir=$build_dir/release version archive found
   version=$(release_version "$dir")
