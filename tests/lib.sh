@@ -19,6 +19,8 @@ set -u
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the tools a case runs leave in their temporary folder goes with it.
+export TMPDIR=$work
 out=$work/stdout
 err=$work/stderr
 status=0
