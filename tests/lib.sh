@@ -422,11 +422,13 @@ run_case() {
     fail "$build_folder/tests/facts.sh is missing: not a configured build folder with tests"
   # shellcheck source=/dev/null  # written by tests/CMakeLists.txt
   source "$build_folder/tests/facts.sh"
-  # Every tool a case runs keeps what it keeps in its home (rpm's database,
-  # lintian's spelling dictionary) inside the build, never in the user's.
+  # Every tool a case runs keeps what it keeps in its home (lintian's
+  # spelling dictionary) inside the build, never in the user's; so does rpm
+  # its database, which Debian 13's rpm would otherwise keep in /var/lib/rpm.
   export HOME=$build_dir/home
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   mkdir -p "$HOME"
+  echo "%_dbpath $HOME/.rpmdb" >"$HOME/.rpmmacros"
   # The processes a case may run at once: the cores CTest counts it as taking.
   # shellcheck disable=SC2034  # for the scripts' cases
   jobs=1
