@@ -80,7 +80,9 @@ long long write_to_system(standard_stream stream, std::string_view bytes) noexce
 std::size_t write_all(standard_stream stream, std::string_view bytes) noexcept {
   std::size_t taken = 0;
   while (taken < bytes.size()) {
-    const long long now = current_write(stream, bytes.substr(taken));
+    // (Not substr, whose check for a start past the end would bring the C++
+    // runtime's exceptions into the statically linked program.)
+    const long long now = current_write(stream, {bytes.data() + taken, bytes.size() - taken});
     if (now > 0) {
       taken += static_cast<std::size_t>(now);
     } else if (now == 0 || errno != EINTR) {

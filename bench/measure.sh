@@ -17,13 +17,17 @@
 # but relocates itself, which grows with the code linked in (stdio's streams
 # for setvbuf, signal, exit). Nothing of the C++ runtime is linked: throwing
 # C++ exceptions cost 1.24 times the reference, and 14.4 with the runtime
-# loaded as shared libraries.
+# loaded as shared libraries; and one call that may throw, left in the code
+# though never taken (string_view's substr), links the runtime's exception
+# machinery into the static program, whose every start then relocates it too
+# (1,740 relocations rather than 1,332): 58,251 instructions rather than
+# 52,590.
 #
 # usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
 set -euo pipefail
 # The most each program may cost, as a multiple of its reference.
 budget=1.120
-budget_static=1.300
+budget_static=1.180
 cd "$(dirname "$0")/.."
 build=${1:-build/default}
 if [ $# -eq 0 ]; then

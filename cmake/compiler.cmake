@@ -49,3 +49,42 @@ endif()
 
 # Drop any library nothing of the program calls (g++ always asks for libm).
 add_link_options(-Wl,--as-needed)
+
+# QUEUE_SELFTEST_CPU: the oldest CPU the compiler's code for the target runs
+# on, as GCC names it, read from the compiler itself: its default -march
+# (x86-64, i686, armv5te, mips32r2, rv64imafdc_zicsr_zifencei, arch9, ...);
+# where it names none, the architecture it predefines (_ARCH_PWR8 is power8,
+# __ARM_ARCH 8 with the A profile armv8-a). Empty for a compiler that says
+# neither; Clang's is the CPU it hands its code generator (-target-cpu). The
+# read-mes of the static program and the ZIP name it, and the release's
+# table of minimums reads it there.
+set(QUEUE_SELFTEST_CPU "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} "-###" -x c++ -c /dev/null -o /dev/null
+    ERROR_VARIABLE commands OUTPUT_QUIET)
+  if(commands MATCHES "\"-target-cpu\" \"([^\"]+)\"")
+    set(QUEUE_SELFTEST_CPU ${CMAKE_MATCH_1})
+  endif()
+  unset(commands)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -Q --help=target
+    OUTPUT_VARIABLE target_options ERROR_QUIET)
+  # (MIPS's line is "-march=ISA   mips32r2", the others' "-march=   x86-64".)
+  if(target_options MATCHES "\n[ \t]+-march=[A-Z]*[ \t]+([a-z][^ \t\n]*)\n")
+    set(QUEUE_SELFTEST_CPU ${CMAKE_MATCH_1})
+  else()
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dM -E -x c++ /dev/null
+      OUTPUT_VARIABLE predefined ERROR_QUIET)
+    string(REGEX MATCHALL "_ARCH_PWR[0-9]+ " power "${predefined}")
+    if(power)
+      list(SORT power COMPARE NATURAL ORDER DESCENDING)
+      list(GET power 0 power)
+      string(REGEX REPLACE "_ARCH_PWR([0-9]+) " "power\\1" QUEUE_SELFTEST_CPU ${power})
+    elseif(predefined MATCHES "#define __ARM_ARCH_PROFILE 65\n" AND
+           predefined MATCHES "#define __ARM_ARCH ([0-9]+)\n")
+      set(QUEUE_SELFTEST_CPU armv${CMAKE_MATCH_1}-a)
+    endif()
+  endif()
+  unset(target_options)
+  unset(predefined)
+endif()

@@ -17,7 +17,11 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   # One folder, as a Windows user unpacks it: the program, its licence, a
   # short read-me and the manual as text, every text with CR LF line ends.
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  # The architecture the toolchain file names; a native build's, from its
+  # pointer size.
+  if(DEFINED WINDOWS_ARCH)
+    set(windows_arch ${WINDOWS_ARCH})
+  elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(windows_arch x64)
   else()
     set(windows_arch x86)
@@ -28,6 +32,7 @@ if(WIN32)
   add_custom_command(OUTPUT ${windows_texts}
     COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -DREADME=${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt -DVERSION=${PROJECT_VERSION}
+            -DCPU=${QUEUE_SELFTEST_CPU}
             -DMANUAL=${PROJECT_BINARY_DIR}/queue-selftest.1 -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
             -P ${PROJECT_SOURCE_DIR}/packaging/windows_texts.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt

@@ -126,8 +126,11 @@ void put(std::int32_t value, field_width width, number_base base) {
 namespace bool_io {
 
 void put(bool value, field_width width, type_set set) {
+  // (Views of the words, whose lengths are known when compiled: a choice
+  // between pointers would leave their lengths to strlen.)
+  using namespace std::string_view_literals;
   const std::string_view word =
-      set == upper_case ? (value ? "TRUE" : "FALSE") : (value ? "true" : "false");
+      set == upper_case ? (value ? "TRUE"sv : "FALSE"sv) : (value ? "true"sv : "false"sv);
   operation_text field;
   field.append(word);
   if (width > word.size()) field.append(width - word.size(), ' ');

@@ -1,8 +1,8 @@
 # The texts of the Windows folder, with CR LF line ends as Windows editors
 # expect them: LICENSE.txt, README.txt and MANUAL.txt, the manual page as
 # plain text (mandoc's rendering without its overstrikes).
-#   cmake -DMANDOC=... -DLICENSE=... -DREADME=... -DVERSION=... -DMANUAL=... -DOUTPUT_DIR=...
-#         -P windows_texts.cmake
+#   cmake -DMANDOC=... -DLICENSE=... -DREADME=... -DVERSION=... -DCPU=...
+#         -DMANUAL=... -DOUTPUT_DIR=... -P windows_texts.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(write_crlf name text)

@@ -1,16 +1,21 @@
 # shellcheck shell=bash
-# The cross presets, one a line: each has a toolchain file of its name in
-# cmake/toolchains/ ("linux-s390x.cmake", "windows-x86.cmake"), and the preset
-# is what the test suite, the release and its tests build. With a family
-# (linux or windows), that family's alone. The files the presets share
-# (common-*.cmake) are not presets. Sourced by scripts/test, scripts/release
+# The build's targets, read from their toolchain files by
+# cmake/scripts/toolchain_facts.cmake (cmake/toolchain_facts.cmake says how a
+# target is named). Sourced by scripts/setup, scripts/test, scripts/release
 # and tests/lib.sh.
-toolchain_presets() {
-  local file family
-  for family in ${1:-linux windows}; do
-    for file in "$(dirname "${BASH_SOURCE[0]}")/../cmake/toolchains/$family"-*.cmake; do
-      file=${file##*/}
-      echo "${file%.cmake}"
-    done
-  done
+
+# toolchain_facts FAMILIES [VARIABLE...]: a line for each target of the
+# families (linux, windows, or blank for both): its name, then the value of
+# each variable its toolchain file sets, separated by tabs.
+toolchain_facts() {
+  local families=${1// /;} IFS=";"
+  shift
+  cmake -DFAMILIES="$families" -DFACTS="$*" \
+    -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/scripts/toolchain_facts.cmake"
+}
+
+# toolchain_targets [FAMILIES]: the name of each target, one a line
+# ("linux-s390x", "windows-x86").
+toolchain_targets() {
+  toolchain_facts "${1-}"
 }

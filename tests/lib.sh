@@ -293,10 +293,12 @@ preload() {
   modules=() module_faults=()
   declare -A module_uses=()
   # The release's Linux architectures, as Debian names them, with what runs
-  # each one's program here, the machine it is for and its name in RPM's
-  # words; the mingw-w64 triple of each Windows build.
+  # each one's program here, the machine it is for, its name in RPM's words
+  # (where it has an RPM), and the qemu and the models of the oldest CPUs its
+  # static program must run on (blanks between them); the mingw-w64 triple of
+  # each Windows build.
   deb_archs=()
-  declare -A deb_runner=() deb_machine=() rpm_arch=() mingw_triple=()
+  declare -A deb_runner=() deb_machine=() rpm_arch=() cpu_qemu=() cpu_models=() mingw_triple=()
 }
 
 # --- Cases --------------------------------------------------------------------
@@ -331,10 +333,13 @@ properties() {
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
 
-# The architectures of the presets toolchain_presets lists for $1 (linux or
-# windows), with commas between them: "arm64,armhf,...".
+# The architectures of the targets of the family $1 (linux or windows), with
+# commas between them: "arm64,armel,..."; with `rpm`, the Linux ones that have
+# an RPM.
 toolchain_archs() {
-  toolchain_presets "$1" | sed "s/^$1-//" | paste -s -d ,
+  toolchain_facts "$1" CROSS_RPM_ARCH |
+    awk -F '\t' -v family="$1" -v rpm="${2-}" 'rpm == "" || $2 != "" { sub("^" family "-", "", $1); print $1 }' |
+    paste -s -d ,
 }
 
 # The CTest label of the script's cases (lint, install, compiler and windows

@@ -42,8 +42,8 @@ case_checksums() {
   version=$(release_version "$dir")
   expected=(SHA256SUMS "queue-selftest-$version.tar.xz")
   for arch in "${deb_archs[@]}"; do
-    expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-1.${rpm_arch[$arch]}.rpm"
-               "queue-selftest-$version-linux-$arch.tar.xz")
+    expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-linux-$arch.tar.xz")
+    [ -z "${rpm_arch[$arch]-}" ] || expected+=("queue-selftest-$version-1.${rpm_arch[$arch]}.rpm")
   done
   for arch in "${!mingw_triple[@]}"; do expected+=("queue-selftest-$version-windows-$arch.zip"); done
   found=$(cd "$dir" && ls -A | sort)
@@ -121,7 +121,7 @@ arch_machine() {
 # natively or under the target's emulator, and nothing left once it is
 # removed but the database. Debian's rpmlint finds no error but the missing
 # signature, and no warning that RELEASING.md does not explain.
-properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
+properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux rpm)"
 case_rpm() {
   local arch=$1 dir=$build_dir/release version package root=$work/root
   require_tool rpm
@@ -169,11 +169,14 @@ case_rpm() {
 }
 
 # One statically linked program's archive: one top folder with the program,
-# its manual page, the licence and a read-me. The program names no loader and
-# no library, is for its architecture's machine, and runs alone in an empty
-# folder: here with the folder as the root (chroot), on the others with the
-# folder as qemu's library folder, so that nothing of this machine's could
-# serve it. It writes the transcript, and on a full device the report.
+# its manual page, the licence and a read-me that names the CPU it needs. The
+# program names no loader and no library, carries none of the C++ runtime's
+# exception machinery, is for its architecture's machine, and runs alone in
+# an empty folder: here with the folder as the root (chroot), on the others
+# with the folder as qemu's library folder, so that nothing of this machine's
+# could serve it. It writes the transcript, and on a full device the report;
+# and it writes the transcript on qemu's model of each oldest CPU of its
+# architecture (the target's CROSS_QEMU_CPUS).
 properties static plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
 case_static() {
   local arch=$1 dir=$build_dir/release version archive folder entries expected
@@ -186,12 +189,17 @@ case_static() {
   [ "$entries" == "$expected" ] || fail "$archive holds $(echo $entries), expected $(echo $expected)"
   tar -xJf "$archive" -C "$work" || fail "$archive cannot be unpacked"
   grep -q "queue-selftest $version for Linux" "$work/$folder/README" || fail "README does not name version $version"
+  grep -q "needs a CPU of at least [^ ,]*, as GCC names it" "$work/$folder/README" ||
+    fail "README does not name the CPU the program needs"
 
   local unpacked=$work/$folder/queue-selftest headers found
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
   expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
   [ "$found" == "$(arch_machine "$arch")" ] || fail "$unpacked is for $found, not $(arch_machine "$arch")"
+  # (Stripped, the program keeps the type names of what it links in.)
+  found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u) &&
+    fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
 
   local alone=$work/alone runner
   mkdir "$alone"
@@ -208,6 +216,27 @@ case_static() {
   expect_status 1
   expect_device_error_report
   echo "ran: ${runner[*]}"
+
+  local qemu=${cpu_qemu[$arch]-} name model lacking feature
+  [ -n "$qemu" ] && [ -n "${cpu_models[$arch]-}" ] || fail "no oldest CPU is named for $arch"
+  require_tool "$qemu"
+  for name in ${cpu_models[$arch]}; do
+    lacking=$(emulation_lacks "$qemu" "$name" "$alone")
+    model=$name
+    for feature in $lacking; do model+=",$feature=off"; done
+    capture "$qemu" -L "$alone" -cpu "$model" "$alone/queue-selftest"
+    expect_transcript
+    echo "ran: $qemu -L $alone -cpu $name$([ -z "$lacking" ] || echo " (less the $(wc -w <<<"$lacking") facilities qemu lacks)") $alone/queue-selftest"
+  done
+}
+
+# The facilities of qemu $1's CPU model $2 that its emulation lacks, where it
+# says so when it runs the static program in $3 on it: s390x's z196 has
+# cryptographic and decimal facilities that qemu does not emulate, and that
+# a compiler's code never uses unasked. Less them, the model is older still.
+emulation_lacks() {
+  "$1" -L "$3" -cpu "$2" "$3/queue-selftest" 2>&1 >/dev/null |
+    sed -n 's/.*not available in the current configuration: *//p'
 }
 
 # One ZIP: one top folder with the program and its texts, every text's lines
@@ -250,55 +279,19 @@ case_zip() {
   echo "ran: $exe ($(objdump -f "$exe" | sed -n 's/.*file format //p')) under ${wine_run[*]}"
 }
 
-# The figure the release's file $1 itself gives for what it needs at least:
-# "Linux 3.2" (the kernel the static program's ELF note asks for), "glibc
-# 2.34" (the newest C library symbol version a package's program needs), or
-# "Windows 4.0" (the subsystem version the program's header names).
-needed_by() {
-  local file=$1 at=$work/needs
-  rm -rf "$at"
-  mkdir "$at"
-  case $file in
-    *-linux-*.tar.xz)
-      tar -xJf "$file" -C "$at" --wildcards '*/queue-selftest' || return 1
-      readelf -n "$at"/*/queue-selftest | sed -n 's/^ *OS: Linux, ABI: \([0-9]*\.[0-9]*\).*/Linux \1/p' ;;
-    *.deb)
-      dpkg-deb --field "$file" Depends | sed -n 's/^libc6 (>= \([0-9.]*\))$/glibc \1/p' ;;
-    *.rpm)
-      rpm -qp --requires "$file" 2>/dev/null | sed -n 's/.*(GLIBC_\([0-9.]*\)).*/\1/p' |
-        sort -V | tail -n 1 | sed 's/^/glibc /' ;;
-    *.zip)
-      unzip -p "$file" '*/queue-selftest.exe' >"$at/program.exe" || return 1
-      objdump -p "$at/program.exe" |
-        awk '$1 == "MajorSubsystemVersion" { major = $2 } $1 == "MinorSubsystemVersion" { minor = $2 }
-             END { if (major != "") print "Windows " major "." minor }' ;;
-  esac
-}
-
-# The README's table of what each file needs at least says what the files
-# themselves say, and has a row for every file of the release but the source
-# archive, and no other.
+# The README's table of what each file needs at least is what the files
+# themselves say, as scripts/minimums reads them, row for row: a row for
+# every file of the release but the source archive, and no other.
 properties minimums plain needs=release
 case_minimums() {
-  local dir=$build_dir/release version line file found
+  local found said
   require_tool rpm
-  version=$(release_version "$dir")
-  declare -A said=()
-  local row='^\| `([^`]+)` \|[^|]*\| ((Linux|glibc|Windows) [0-9.]+) \|$'
-  while IFS= read -r line; do
-    [[ $line =~ $row ]] || continue
-    said[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
-  done <"$source_dir/README.md"
-  [ ${#said[@]} -gt 0 ] || fail "README.md has no table of what each file needs"
-  for file in "$dir"/*; do
-    file=${file##*/}
-    case $file in SHA256SUMS | "queue-selftest-$version.tar.xz") continue ;; esac
-    found=$(needed_by "$dir/$file") && [ -n "$found" ] || fail "cannot read what $file needs"
-    [ -n "${said[$file]-}" ] || fail "README.md's table has no row for $file (which needs $found)"
-    [ "${said[$file]}" == "$found" ] || fail "README.md says $file needs ${said[$file]}; it needs $found"
-    unset "said[$file]"
-  done
-  [ ${#said[@]} -eq 0 ] || fail "README.md's table names files the release does not have: ${!said[*]}"
+  found=$("$source_dir/scripts/minimums" "$build_dir/release") || fail "the release's minimums cannot be read"
+  said=$(grep '^| `queue-selftest' "$source_dir/README.md") || fail "README.md has no table of what each file needs"
+  [ "$said" == "$found" ] || {
+    diff <(echo "$said") <(echo "$found") >&2
+    fail "README.md's table (<) is not what the files say (>); scripts/minimums --update DIR rewrites it"
+  }
 }
 
 # The source archive: the sources alone, with no build output and no version

@@ -1,9 +1,29 @@
 # Cross-compiling for Linux on another architecture with Debian's cross
-# compilers (the g++-<triple> packages), against the target's C library from
-# the cross packages under /usr/<triple>. The including toolchain file sets
-# CROSS_TRIPLE, CROSS_QEMU (qemu-user's emulator of the target) and
-# CMAKE_SYSTEM_PROCESSOR first.
+# compilers, against the target's C library from the cross packages under
+# /usr/<triple>, the programs run under qemu-user. The including toolchain
+# file, linux-ARCH.cmake, sets first:
+#   CROSS_TRIPLE            the GNU triple of Debian's cross compilers for ARCH
+#                           (the g++-<triple> package)
+#   CMAKE_SYSTEM_PROCESSOR  the machine as `uname -m` names it there
+#   CROSS_QEMU              qemu-user's emulator of the architecture
+#   CROSS_QEMU_CPUS         qemu's models of the oldest CPUs that the cross
+#                           compiler's defaults take (`-cpu help` lists them),
+#                           on which the release's static program must run
+#   CROSS_RPM_ARCH          the architecture as RPM names it, where a
+#                           distribution that uses RPM ships it (else unset:
+#                           the target has no RPM)
+#   CROSS_ELF_MACHINE, CROSS_ELF_CLASS, CROSS_ELF_BYTE_ORDER
+#                           the file header of its programs, as `readelf -h`
+#                           names them: Machine, Class and Data
+# and may set CROSS_PACKAGES, the Debian packages its build needs (default:
+# the cross compiler's).
 set(CMAKE_SYSTEM_NAME Linux)
+
+get_filename_component(CROSS_TARGET ${CMAKE_PARENT_LIST_FILE} NAME_WE)
+string(REGEX REPLACE "^linux-" "" CROSS_DEBIAN_ARCH ${CROSS_TARGET})
+if(NOT DEFINED CROSS_PACKAGES)
+  set(CROSS_PACKAGES g++-${CROSS_TRIPLE})
+endif()
 
 set(CMAKE_C_COMPILER ${CROSS_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${CROSS_TRIPLE}-g++)

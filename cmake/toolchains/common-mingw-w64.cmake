@@ -1,8 +1,19 @@
 # Cross-compiling for Windows with the mingw-w64 compilers. The including
-# toolchain file sets MINGW_TRIPLE (i686-w64-mingw32 or x86_64-w64-mingw32),
-# WINDOWS_ARCH (x86 or x64), what the tests read of its programs (CROSS_*)
-# and CMAKE_SYSTEM_PROCESSOR first.
+# toolchain file, windows-ARCH.cmake (ARCH x86 or x64), sets first:
+#   MINGW_TRIPLE            the compilers' triple (i686-w64-mingw32, x86_64-w64-mingw32)
+#   CMAKE_SYSTEM_PROCESSOR  the processor as Windows names it
+#   CROSS_QEMU              what runs wine's own programs, where the machine
+#                           cannot ("" for none)
+#   CROSS_PACKAGES          the Debian packages its build and its runs need
+#   CROSS_PE_FORMAT, CROSS_PE_MACHINE
+#                           its programs' file format and machine, as
+#                           `objdump -f` names them
+#   CROSS_PE_MAGIC          the magic number of the programs' optional header
+#   CROSS_PE_PLACEMENT      the DLL characteristics its programs must have
 set(CMAKE_SYSTEM_NAME Windows)
+
+get_filename_component(CROSS_TARGET ${CMAKE_PARENT_LIST_FILE} NAME_WE)
+string(REGEX REPLACE "^windows-" "" WINDOWS_ARCH ${CROSS_TARGET})
 
 # The compilers whose C++ runtime is built on POSIX threads (winpthreads): the
 # other ones have no std::mutex, which GoogleTest needs. The program itself

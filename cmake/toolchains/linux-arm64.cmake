@@ -2,9 +2,9 @@
 set(CROSS_TRIPLE aarch64-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CROSS_QEMU qemu-aarch64)
-set(CROSS_DEBIAN_ARCH arm64)  # as Debian names it
-set(CROSS_RPM_ARCH aarch64)  # as RPM names it
-set(CROSS_ELF_MACHINE "AArch64")  # as readelf -h names it
+set(CROSS_QEMU_CPUS cortex-a53)  # ARMv8.0-A
+set(CROSS_RPM_ARCH aarch64)
+set(CROSS_ELF_MACHINE "AArch64")
 set(CROSS_ELF_CLASS ELF64)
 set(CROSS_ELF_BYTE_ORDER little)
 include(${CMAKE_CURRENT_LIST_DIR}/common-linux.cmake)

@@ -1,10 +1,10 @@
 # 32-bit Windows (x86), the console program's own platform.
 set(MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-set(WINDOWS_ARCH x86)
+set(CROSS_PACKAGES g++-mingw-w64-i686)
 set(CROSS_QEMU qemu-i386)  # runs the 32-bit wine (through binfmt_misc)
-set(CROSS_PE_FORMAT pei-i386)  # as objdump -f names it
-set(CROSS_PE_MACHINE i386)  # as objdump -f names it
-set(CROSS_PE_MAGIC 010b)  # the optional header's, PE32
-set(CROSS_PE_PLACEMENT DYNAMIC_BASE NX_COMPAT)  # the DLL characteristics it must have
+set(CROSS_PE_FORMAT pei-i386)
+set(CROSS_PE_MACHINE i386)
+set(CROSS_PE_MAGIC 010b)  # PE32
+set(CROSS_PE_PLACEMENT DYNAMIC_BASE NX_COMPAT)
 include(${CMAKE_CURRENT_LIST_DIR}/common-mingw-w64.cmake)
