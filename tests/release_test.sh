@@ -198,8 +198,8 @@ case_static() {
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
   [ "$found" == "$(arch_machine "$arch")" ] || fail "$unpacked is for $found, not $(arch_machine "$arch")"
   # (Stripped, the program keeps the type names of what it links in.)
-  found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u) &&
-    fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
+  found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u)
+  [ -z "$found" ] || fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
 
   local alone=$work/alone runner
   mkdir "$alone"
