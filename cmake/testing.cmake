@@ -46,7 +46,10 @@ endif()
 # CTest runs each of its tests by name, labelled `unit`, on every target: a
 # cross build lists them when the tests run, through the emulator, and not
 # when the suite is built. Every suite is recorded in the global property
-# QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list.
+# QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list. A unit test
+# takes about a second, emulated too, so its limit is 120 s; the cross preset
+# runs a test that reached its limit once more, as qemu-user's fork has been
+# seen to leave a death test's child spinning for good (once, in i386's).
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)
@@ -63,5 +66,5 @@ function(add_unit_suite name)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} --captured)
   endif()
   list(POP_FRONT discovery mode)
-  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} PROPERTIES LABELS unit)
+  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()
