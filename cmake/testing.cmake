@@ -47,9 +47,7 @@ endif()
 # cross build lists them when the tests run, through the emulator, and not
 # when the suite is built. Every suite is recorded in the global property
 # QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list. A unit test
-# takes about a second, emulated too, so its limit is 120 s; the cross preset
-# runs a test that reached its limit once more, as qemu-user's fork has been
-# seen to leave a death test's child spinning for good (once, in i386's).
+# takes about a second, emulated too: 120 s is a hang.
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)

@@ -36,5 +36,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The target's programs run under qemu's user-mode emulation, which finds the
-# target's loader and libraries under the cross tree (-L).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CROSS_QEMU} -L /usr/${CROSS_TRIPLE})
+# target's loader and libraries under the cross tree (-L). The loader reads
+# this machine's /etc/ld.so.cache, though, which the tree has not: where the
+# machine has libraries of the target's architecture itself (i386's, for
+# wine), the cache names them, and the program would run on this machine's
+# C library under the tree's loader (a mix whose forked children hang).
+# LD_LIBRARY_PATH, searched first, keeps it to the tree's /lib.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CROSS_QEMU} -L /usr/${CROSS_TRIPLE} -E LD_LIBRARY_PATH=/lib)
