@@ -433,7 +433,14 @@ run_case() {
   export HOME=$build_dir/home
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   mkdir -p "$HOME"
-  echo "%_dbpath $HOME/.rpmdb" >"$HOME/.rpmmacros"
+  # (Cases run at once share the home: the file is put in place whole, by a
+  # rename, so that no rpm of another case reads it half written and takes
+  # the system's database.)
+  local macros="%_dbpath $HOME/.rpmdb"
+  if [ "$(cat "$HOME/.rpmmacros" 2>/dev/null)" != "$macros" ]; then
+    echo "$macros" >"$HOME/.rpmmacros.$$"
+    mv -f "$HOME/.rpmmacros.$$" "$HOME/.rpmmacros"
+  fi
   # The processes a case may run at once: the cores CTest counts it as taking.
   # shellcheck disable=SC2034  # for the scripts' cases
   jobs=1
