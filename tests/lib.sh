@@ -155,12 +155,12 @@ capture() {
   run_status "$@" >"$out" 2>"$err"
 }
 
-# Sets the variable named $1 to the whole content of the file $2, final line
-# ends included (a command substitution would drop them).
+# Sets the variable named $1 to the whole content of the file $2 (empty if
+# there is none), final line ends included, without a process of its own.
 read_whole() {
-  local whole_text
-  whole_text=$(cat "$2" 2>/dev/null; echo x)
-  printf -v "$1" '%s' "${whole_text%x}"
+  local whole_text=
+  [ ! -e "$2" ] || IFS= read -r -d '' whole_text <"$2" || true
+  printf -v "$1" '%s' "$whole_text"
 }
 
 # --- Checking -----------------------------------------------------------------
@@ -437,7 +437,9 @@ run_case() {
   # rename, so that no rpm of another case reads it half written and takes
   # the system's database.)
   local macros="%_dbpath $HOME/.rpmdb"
-  if [ "$(cat "$HOME/.rpmmacros" 2>/dev/null)" != "$macros" ]; then
+  local current
+  read_whole current "$HOME/.rpmmacros"
+  if [ "$current" != "$macros"$'\n' ]; then
     echo "$macros" >"$HOME/.rpmmacros.$$"
     mv -f "$HOME/.rpmmacros.$$" "$HOME/.rpmmacros"
   fi

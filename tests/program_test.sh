@@ -140,7 +140,8 @@ case_report_unwritable() {
   expect_status 1
 }
 
-# A fault at the k-th write, for every k where it applies.
+# A fault at the k-th write, a case for each of the 70 writes
+# (write_faults_anywhere.K), so that CTest spreads them over the cores.
 # - Refused: the run keeps what the writes before it carried and writes one
 #   report; the end-of-run step ends the line they left open, unless every
 #   later write is refused too.
@@ -150,31 +151,32 @@ case_report_unwritable() {
 #   refusal.
 # - Taken short, then the rest refused: the bytes taken stay on the line, and
 #   the end-of-run step ends that line when the device lets it.
-# Some 350 runs, each under the emulation in a cross build.
-properties write_faults_anywhere plain timeout=900
+# Some five runs each, under the emulation in a cross build.
+properties write_faults_anywhere plain "params=$(seq -s , 1 ${#write_lengths[@]})"
 case_write_faults_anywhere() {
-  local expected before=0 k length prefix taken line_end
+  local k=$1 expected before=0 i total=0 length prefix taken line_end
   read_whole expected "$transcript"
-  for k in $(seq 1 70); do
-    length=${write_lengths[k - 1]}
-    prefix=${expected:0:before}
-    refused_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
-    line_end_after "$prefix"
-    refused_at "$prefix$line_end" FAULT_REFUSE_WRITE="$k"
-    finished_at "$k" "$length -1" "$length $length" -- FAULT_INTERRUPT_WRITE="$k"
-    if [ "$length" -eq 1 ]; then
-      refused_at "$prefix$line_end" FAULT_SHORT_WRITE="$k"
-    else
-      taken=$prefix${expected:before:length - 1}
-      finished_at "$k" "$length $((length - 1))" "1 1" -- FAULT_SHORT_WRITE="$k"
-      refused_at "$taken" FAULT_SHORT_WRITE="$k" \
-        FAULT_REFUSE_WRITE=$((k + 1)) FAULT_WRITES_STAY_REFUSED=1
-      line_end_after "$taken"
-      refused_at "$taken$line_end" FAULT_SHORT_WRITE="$k" FAULT_REFUSE_WRITE=$((k + 1))
-    fi
-    before=$((before + length))
+  for i in "${!write_lengths[@]}"; do
+    [ "$i" -ge $((k - 1)) ] || before=$((before + write_lengths[i]))
+    total=$((total + write_lengths[i]))
   done
-  [ "$before" -eq "${#expected}" ] || fail "the 70 writes carry $before bytes, not the transcript"
+  [ "$total" -eq "${#expected}" ] || fail "the 70 writes carry $total bytes, not the transcript's ${#expected}"
+  length=${write_lengths[k - 1]}
+  prefix=${expected:0:before}
+  refused_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1
+  line_end_after "$prefix"
+  refused_at "$prefix$line_end" FAULT_REFUSE_WRITE="$k"
+  finished_at "$k" "$length -1" "$length $length" -- FAULT_INTERRUPT_WRITE="$k"
+  if [ "$length" -eq 1 ]; then
+    refused_at "$prefix$line_end" FAULT_SHORT_WRITE="$k"
+  else
+    taken=$prefix${expected:before:length - 1}
+    finished_at "$k" "$length $((length - 1))" "1 1" -- FAULT_SHORT_WRITE="$k"
+    refused_at "$taken" FAULT_SHORT_WRITE="$k" \
+      FAULT_REFUSE_WRITE=$((k + 1)) FAULT_WRITES_STAY_REFUSED=1
+    line_end_after "$taken"
+    refused_at "$taken$line_end" FAULT_SHORT_WRITE="$k" FAULT_REFUSE_WRITE=$((k + 1))
+  fi
 }
 
 # Sets line_end to the line end that the end-of-run step adds after the output
@@ -214,7 +216,8 @@ finished_at() {
   expected_log=$(printf '%s\n' "${clean[@]:0:k-1}" "${lines[@]}" "${clean[@]:k}")
   capture env "$(preload "$fault_injection")" FAULT_WRITE_LOG_FD=3 "$@" "${program[@]}" 3>"$log"
   expect_transcript
-  writes=$(cat "$log")
+  read_whole writes "$log"
+  writes=${writes%$'\n'}
   [ "$writes" == "$expected_log" ] ||
     fail "writes to stdout, as given and returned: $(echo $writes); expected $(echo $expected_log)"
   context=
