@@ -42,6 +42,12 @@ case_empty_message() {
   expect_status 1; expect_stdout ""; expect_stderr "${eol}raised STORAGE_ERROR$eol"
 }
 
+# The shortest message there is, one letter, is reported as any other.
+case_one_letter_message() {
+  drive one-letter-message
+  expect_status 1; expect_stdout ""; expect_stderr "${eol}raised STORAGE_ERROR : x$eol"
+}
+
 # A message at its capacity of 200 characters is reported whole, after the
 # longest kind's name too, and the report keeps its last line end.
 case_message_at_capacity() {

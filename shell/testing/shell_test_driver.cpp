@@ -47,6 +47,8 @@ constexpr procedure procedures[] = {
        first_of_empty_queue();
      }},
     {"empty-message", [] { base::raise_error(base::error(base::error_kind::storage_error, "")); }},
+    {"one-letter-message",
+     [] { base::raise_error(base::error(base::error_kind::storage_error, "x")); }},
     {"full-message",
      [] { base::raise_check_failure(std::string(base::error::message_capacity, 'f'), 1, "cut"); }},
     // The longest report: the longest kind's name and a message at capacity.
