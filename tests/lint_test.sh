@@ -119,7 +119,10 @@ case_layers() {
 }
 
 # Every file compiled for the project carries the project's warnings, as
-# errors where the build asks for them.
+# errors where the build asks for them; and there every program and module
+# the build links is linked with the linker's warnings as errors too. (The
+# link commands are CMake's link.txt files, of this build's own targets: not
+# the other compilers' builds inside it, nor CMake's own checks.)
 properties warnings plain
 case_warnings() {
   local flag commands
@@ -131,6 +134,16 @@ case_warnings() {
       fail "compiled without $flag: $(sed -n 's/.* -c \([^ "]*\).*/\1/p' "$work/without" | tr '\n' ' ')"
     fi
   done
+  [ "$werror" == ON ] || return 0
+  local links=() link without=()
+  mapfile -t links < <(find "$build_dir" \( -path "$build_dir/compiler-*" -o -name '_CMake*' \) -prune \
+    -o -name link.txt -print)
+  [ ${#links[@]} -gt 0 ] || fail "no link commands in $build_dir"
+  for link in "${links[@]}"; do
+    grep -q -- ' -o ' "$link" || continue  # an archive, which nothing links
+    grep -q -- '-Wl,--fatal-warnings' "$link" || without+=("${link#"$build_dir"/}")
+  done
+  [ ${#without[@]} -eq 0 ] || fail "linked without the linker's --fatal-warnings: ${without[*]}"
 }
 
 run_case "$@"
