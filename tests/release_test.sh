@@ -28,11 +28,32 @@ release_version() {
   fail "$1 holds no source archive"
 }
 
-# Made from scratch in about 70 s on two cores.
+# Made from scratch in about 70 s on two cores, by a releaser whose own rpm
+# settings name a distribution, which must not reach the RPMs (case_rpm).
 properties made plain cores sets=release timeout=900
 case_made() {
-  "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 || { cat "$work/log" >&2; fail "scripts/release failed"; }
+  local home=$work/home
+  mkdir "$home"
+  printf '%s\n' "%_dbpath $home/.rpmdb" "%distribution $releasers_distribution" >"$home/.rpmmacros"
+  HOME=$home "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "scripts/release failed"; }
   tail -n 12 "$work/log"
+}
+releasers_distribution="The releaser's own"
+
+# Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
+# no debugging information) and carries no path of the machine that built it:
+# the release's builds are inside the sources' folder, which every file name
+# the compiler writes leaves out.
+expect_shipped_program() {
+  local sections
+  sections=$(readelf -S -W "$1") || fail "$1 is not an ELF file"
+  ! grep -Eq ' \.(symtab|debug_[a-z_]*) ' <<<"$sections" || fail "$1 is not stripped"
+  expect_no_build_path "$1"
+}
+
+expect_no_build_path() {
+  ! grep -qaF "$source_dir/" "$1" || fail "$1 carries the path of the sources it was built from, $source_dir"
 }
 
 # Exactly the release's files and their checksums, which sha256sum -c accepts.
@@ -76,6 +97,7 @@ case_deb() {
   found=$(machine_of "$packaged")
   expected=$(arch_machine "$arch")
   [ "$found" == "$expected" ] || fail "$package holds a program for $found, not $expected"
+  expect_shipped_program "$packaged"
   # libc6 from the lowest version that has every symbol version the program needs.
   needed=$(readelf -V --wide "$packaged" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
   [ -n "$needed" ] || fail "the program of $package needs no GLIBC version"
@@ -115,12 +137,15 @@ arch_machine() {
   echo "${deb_machine[$1]-$(machine_of "$selftest_file")}"
 }
 
-# One RPM package: its name, version and architecture; installed into a root
-# of its own (an empty rpm database, the architecture allowed, the C library
-# it requires being this machine's), its files, its program's transcript run
-# natively or under the target's emulator, and nothing left once it is
-# removed but the database. Debian's rpmlint finds no error but the missing
-# signature, and no warning that RELEASING.md does not explain.
+# One RPM package: its name, version and architecture; what it owns (its files
+# and its licence's folder, no folder of the system's), each file's time
+# (none after the release's), its changelog (the Debian changelog's changes,
+# each whole), and nothing of the releaser's own rpm settings; installed into
+# a root of its own (an empty rpm database, the architecture allowed, the C
+# library it requires being this machine's), its files, its program's
+# transcript run natively or under the target's emulator, and nothing left
+# once it is removed but the database. Debian's rpmlint finds no error but
+# the missing signature, and no warning that RELEASING.md does not explain.
 properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux rpm)"
 case_rpm() {
   local arch=$1 dir=$build_dir/release version package root=$work/root
@@ -133,6 +158,18 @@ case_rpm() {
   found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package" 2>/dev/null)
   [ "$found" == "queue-selftest $version 1 ${rpm_arch[$arch]}" ] ||
     fail "$package is '$found', expected 'queue-selftest $version 1 ${rpm_arch[$arch]}'"
+  found=$(rpm -qp --qf '[%{FILENAMES}\n]' "$package" 2>/dev/null | sort)
+  [ "$found" == "$(printf '%s\n' "${rpm_files[@]#.}" /usr/share/licenses/queue-selftest | sort)" ] ||
+    fail "$package owns $(echo $found), expected ${rpm_files[*]#.} and its licence's folder"
+  local built newer
+  built=$(rpm -qp --qf '%{BUILDTIME}' "$package" 2>/dev/null)
+  [ "$built" == "$(release_time)" ] || fail "$package was built at $built, not at the release's time $(release_time)"
+  newer=$(rpm -qp --qf '[%{FILEMTIMES} %{FILENAMES}\n]' "$package" 2>/dev/null | awk -v t="$built" '$1 > t')
+  [ -z "$newer" ] || fail "$package holds files newer than the release: $newer"
+  [ "$(rpm_changes "$package")" == "$(debian_changes)" ] ||
+    fail "$package's changelog is not packaging/changelog's: $(rpm_changes "$package")"
+  found=$(rpm -qp --qf '%{DISTRIBUTION}' "$package" 2>/dev/null)
+  [ "$found" == "(none)" ] || fail "$package was made with the releaser's own rpm settings: distribution '$found'"
 
   mkdir "$root"
   rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
@@ -168,6 +205,25 @@ case_rpm() {
   done <"$work/rpmlint"
 }
 
+# The release's time, seconds since 1970: the sources' time.
+release_time() {
+  cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/packaging/source_date_epoch.cmake"
+}
+
+# The changes the changelogs list, one a line, each whole: the Debian one's
+# ("  * " and lines indented four, to "$source_dir/packaging/changelog"'s
+# first trailer) and the RPM $1's ("- " and lines indented two).
+debian_changes() {
+  awk '/^  \* / { if (c != "") print c; c = substr($0, 5); next }
+    /^    / { c = c " " substr($0, 5); next }
+    /^ -- / { if (c != "") print c; exit }' "$source_dir/packaging/changelog"
+}
+rpm_changes() {
+  rpm -qp --changelog "$1" 2>/dev/null | awk '/^- / { if (c != "") print c; c = substr($0, 3); next }
+    /^  / { c = c " " substr($0, 3); next }
+    /^$/ { if (c != "") print c; exit }'
+}
+
 # One statically linked program's archive: one top folder with the program,
 # its manual page, the licence and a read-me that names the CPU it needs. The
 # program names no loader and no library, carries none of the C++ runtime's
@@ -197,6 +253,7 @@ case_static() {
   expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
   [ "$found" == "$(arch_machine "$arch")" ] || fail "$unpacked is for $found, not $(arch_machine "$arch")"
+  expect_shipped_program "$unpacked"
   # (Stripped, the program keeps the type names of what it links in.)
   found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u)
   [ -z "$found" ] || fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
@@ -270,6 +327,7 @@ case_zip() {
 
   local exe=$prefix/drive_c/$folder/queue-selftest.exe
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
+  expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
   "${wine_run[@]}" --end
   expect_status 0
