@@ -16,8 +16,8 @@ TEST(FixedText, KeepsWhatFitsAndDropsTheRest) {
     std::size_t count;
     const char* expected;
   };
-  for (const fill& c : {fill{0, "ab"}, fill{1, "abx"}, fill{2, "abxx"}, fill{3, "abxx"},
-                        fill{1000, "abxx"}}) {
+  for (const fill& c :
+       {fill{0, "ab"}, fill{1, "abx"}, fill{2, "abxx"}, fill{3, "abxx"}, fill{1000, "abxx"}}) {
     SCOPED_TRACE(c.count);
     struct {
       fixed_text<4> text;
@@ -33,8 +33,8 @@ TEST(FixedText, KeepsWhatFitsAndDropsTheRest) {
     std::string_view text;
     const char* expected;
   };
-  for (const piece& c : {piece{"", "ab"}, piece{"c", "abc"}, piece{"cd", "abcd"},
-                         piece{"cdefgh", "abcd"}}) {
+  for (const piece& c :
+       {piece{"", "ab"}, piece{"c", "abc"}, piece{"cd", "abcd"}, piece{"cdefgh", "abcd"}}) {
     SCOPED_TRACE(c.text);
     fixed_text<4> text;
     text.append("ab");

@@ -1,5 +1,6 @@
 # What the end-to-end cases know of a build: tests/facts.sh in the build
-# folder, which every case sources (tests/lib.sh says what each fact is).
+# folder, which every case sources (tests/CMakeLists.txt says what each fact
+# is, where it writes it).
 #
 #   fact(NAME VALUE)          a shell variable NAME (generator expressions allowed)
 #   fact_list(NAME VALUE...)  an array

@@ -17,7 +17,7 @@
 #   sanitizers (plain) or an optimised one, its time limit, fixtures and
 #   resource lock, and its label. A case with the property `static` also runs
 #   against the statically linked program, where the build has one, as
-#   static.NAME.CASE (with --static). Status 77 counts as skipped. In a cross
+#   static_NAME.CASE (with --static). Status 77 counts as skipped. In a cross
 #   build the case that sets the fixture `emulation` runs first, and every
 #   other case needs it. The script is read again whenever it changes.
 
@@ -56,7 +56,7 @@ function(add_script_cases script)
     message(FATAL_ERROR "${script} --list failed (${result}): ${errors}")
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${script} ${PROJECT_SOURCE_DIR}/tests/lib.sh)
+    ${script} ${PROJECT_SOURCE_DIR}/tests/lib.sh ${PROJECT_SOURCE_DIR}/scripts/toolchains.sh)
   get_filename_component(suite ${script} NAME)
   string(REGEX REPLACE "_test\\.sh$" "" suite ${suite})
 
@@ -117,12 +117,12 @@ function(add_script_cases script)
 endfunction()
 
 # Registers the case CASE of the script as the test NAME, run against the
-# program PROGRAM (dynamic, or static: the test static.NAME), with the
+# program PROGRAM (dynamic, or static: the test static_NAME), with the
 # properties add_script_cases has read (in the caller's scope).
 function(add_case_test program case name)
   set(flags)
   if(program STREQUAL "static")
-    set(name static.${name})
+    set(name static_${name})
     set(flags --static)
   endif()
   add_test(NAME ${name} COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} ${flags} ${case})

@@ -12,34 +12,30 @@
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
 
-properties target on=cross,windows sets=emulation needs=wine_prefix
-case_target() {
-  local file headers
-  if [ "$system" == Windows ]; then
-    require_tool objdump
-    for file in "${built_files[@]}"; do
-      headers=$(objdump -f "$file") || fail "$file is not an object file"
-      grep -q "file format $pe_format\$" <<<"$headers" || fail "$file is not $pe_format"
-      grep -q "^architecture: $machine," <<<"$headers" ||
-        fail "$file is not for $machine: $(grep '^architecture' <<<"$headers")"
-    done
-  else
-    require_tool readelf
-    for file in "${built_files[@]}"; do
-      headers=$(readelf -h "$file") || fail "$file is not an ELF file"
-      grep -Eq "^ *Class: +$elf_class\$" <<<"$headers" || fail "$file is not $elf_class"
-      grep -Eq "^ *Data: +2's complement, $elf_byte_order endian\$" <<<"$headers" ||
-        fail "$file is not $elf_byte_order-endian"
-      grep -Eq "^ *Machine: +$machine\$" <<<"$headers" ||
-        fail "$file is not for $machine: $(grep Machine <<<"$headers")"
-    done
-  fi
-  [ ${#built_files[@]} -gt 0 ] || fail "the build lists no built file"
-  if [ -z "$qemu" ]; then
-    capture "${program[@]}"
-    expect_transcript
-    return
-  fi
+# Fails unless the file $1 is an image of the target's format and machine.
+expect_target_image() {
+  local headers
+  headers=$(objdump -f "$1") || fail "$1 is not an object file"
+  grep -q "file format $pe_format\$" <<<"$headers" || fail "$1 is not $pe_format"
+  grep -q "^architecture: $pe_machine," <<<"$headers" ||
+    fail "$1 is not for $pe_machine: $(grep '^architecture' <<<"$headers")"
+}
+
+# Fails unless the file $1 is an ELF file of the target's class, byte order
+# and machine.
+expect_target_elf_file() {
+  local headers
+  headers=$(readelf -h "$1") || fail "$1 is not an ELF file"
+  grep -Eq "^ *Class: +$elf_class\$" <<<"$headers" || fail "$1 is not $elf_class"
+  grep -Eq "^ *Data: +2's complement, $elf_byte_order endian\$" <<<"$headers" ||
+    fail "$1 is not $elf_byte_order-endian"
+  grep -Eq "^ *Machine: +$elf_machine\$" <<<"$headers" ||
+    fail "$1 is not for $elf_machine: $(grep Machine <<<"$headers")"
+}
+
+# The program, run under qemu's trace of its system calls, writes the
+# transcript, its first line in one write.
+expect_traced_run() {
   capture env QEMU_STRACE=1 "${program[@]}"
   # (Where wine cannot start the 32-bit program, it says so on standard output.)
   grep -q 'could not be started' "$out" && fail "wine could not start the program: $(head -c 300 "$out")"
@@ -50,6 +46,25 @@ case_target() {
   [ "$system" != Windows ] || fd='[0-9]+'
   grep -Eq "^[0-9]+ write\\($fd,0x[0-9a-f]+,$length\\) = $length\$" "$err" ||
     fail "qemu traced no write of the first line: $(grep -c . "$err") lines of trace"
+}
+
+properties target on=cross,windows sets=emulation needs=wine_prefix
+case_target() {
+  local file expect_built=expect_target_elf_file
+  [ ${#built_files[@]} -gt 0 ] || fail "the build lists no built file"
+  if [ "$system" == Windows ]; then
+    require_tool objdump
+    expect_built=expect_target_image
+  else
+    require_tool readelf
+  fi
+  for file in "${built_files[@]}"; do "$expect_built" "$file"; done
+  if [ -n "$qemu" ]; then
+    expect_traced_run
+  else
+    capture "${program[@]}"
+    expect_transcript
+  fi
 }
 
 run_case "$@"

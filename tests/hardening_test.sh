@@ -43,7 +43,7 @@ expect_immediate_binding() {
 
 case_program() {
   require_tool readelf
-  local built=$selftest_file headers
+  local built=$program_file headers
   read_elf "$built"
   expect_in_headers '^ *Type: +DYN ' "$built is not position independent"
   expect_in_headers '\(FLAGS_1\) +Flags:.* PIE' "$built is not marked as a PIE"
@@ -65,7 +65,7 @@ properties static plain optimised
 case_static() {
   require_tool readelf
   require_tool nm
-  local built=$selftest_static_file headers symbols
+  local built=$static_program_file headers symbols
   [ -n "$built" ] || fail "$build_dir has no statically linked program"
   read_elf "$built"
   expect_self_contained "$built" "$headers"
@@ -113,8 +113,8 @@ case_checker() {
     passed_by+=(--nobranchprotection)
     branch=$' Branch Protection: no, not found! (ignored)\n'
   fi
-  capture hardening-check "${passed_by[@]}" "$selftest_file"
-  expect_stdout "$selftest_file:
+  capture hardening-check "${passed_by[@]}" "$program_file"
+  expect_stdout "$program_file:
  Position Independent Executable: yes
  Stack protected: yes
  Fortify Source functions: yes (some protected functions found)
@@ -124,8 +124,8 @@ case_checker() {
  Control flow integrity: no, not found! (ignored)
 $branch"
   expect_status 0
-  capture hardening-check "${passed_by[@]}" --nostackprotector "$selftest_static_file"
-  expect_stdout "$selftest_static_file:
+  capture hardening-check "${passed_by[@]}" --nostackprotector "$static_program_file"
+  expect_stdout "$static_program_file:
  Position Independent Executable: no, regular shared library (ignored)
  Stack protected: no, not found! (ignored)
  Fortify Source functions: unknown, no protectable libc functions used
@@ -147,7 +147,7 @@ properties no_exception_runtime plain optimised
 case_no_exception_runtime() {
   require_tool nm
   require_tool readelf
-  local built=$selftest_file headers found
+  local built=$program_file headers found
   found=$(nm "$built" | exception_runtime_symbols) &&
     fail "$built links the exception runtime: $(awk 'NR <= 5 { print $NF }' <<<"$found" | tr '\n' ' ')..."
   headers=$(readelf -W --program-headers --dynamic --dyn-syms "$built") ||

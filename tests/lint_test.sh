@@ -62,7 +62,8 @@ case_clang_tidy() {
 }
 
 # Every shell script of the project (the .sh files, and the files whose first
-# line starts a shell), with the files they source.
+# line starts a shell), with the files they source: the cases' facts among
+# them, as this build wrote them.
 properties shellcheck plain
 case_shellcheck() {
   require_tool shellcheck
@@ -75,7 +76,7 @@ case_shellcheck() {
       esac
     done)
   [ ${#files[@]} -gt 0 ] || fail "no shell scripts found"
-  (cd "$source_dir" && shellcheck -x -S warning "${files[@]}") || fail "shellcheck finds faults"
+  (cd "$source_dir" && shellcheck -x -P "$build_dir" -S warning "${files[@]}") || fail "shellcheck finds faults"
   echo "shellcheck: ${#files[@]} scripts"
 }
 

@@ -7,7 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 
 # The cases marked `static` run against the statically linked program as
-# well (static.program.NAME). The others need what a static program does not
+# well (static_program.NAME). The others need what a static program does not
 # have: the fault cases' injector is loaded by the dynamic loader (LD_PRELOAD),
 # and valgrind counts the heap's blocks by replacing the C library's malloc
 # and free, which a static program has inside it. strace's traces and the

@@ -134,7 +134,7 @@ runner_for() {
 # The machine readelf names for the architecture $1's programs (this
 # machine's own is what its build's program is for).
 arch_machine() {
-  echo "${deb_machine[$1]-$(machine_of "$selftest_file")}"
+  echo "${deb_machine[$1]-$(machine_of "$program_file")}"
 }
 
 # One RPM package: its name, version and architecture; what it owns (its files

@@ -15,20 +15,20 @@ default_on=windows
 # stack protector; and, built without exceptions, nothing of the C++
 # runtime's exception support.
 case_program() {
-  local exe=$selftest_file headers
-  require_tool "$triple-objdump"
-  headers=$("$triple-objdump" -f -p "$exe") || fail "$exe is not a Windows program"
+  local exe=$program_file headers
+  require_tool "$target_triple-objdump"
+  headers=$("$target_triple-objdump" -f -p "$exe") || fail "$exe is not a Windows program"
   grep -q "file format $pe_format\$" <<<"$headers" || fail "$exe is not $pe_format"
-  grep -q "^architecture: $machine," <<<"$headers" || fail "$exe is not for $machine"
+  grep -q "^architecture: $pe_machine," <<<"$headers" || fail "$exe is not for $pe_machine"
   grep -q "^Magic[[:space:]]*$pe_magic" <<<"$headers" || fail "$exe has not the optional header $pe_magic"
   grep -q "^Subsystem[[:space:]].*(Windows CUI)\$" <<<"$headers" || fail "$exe is not a console program"
-  expect_system_dlls_only "$exe" "$triple"
+  expect_system_dlls_only "$exe" "$target_triple"
   local characteristic
   for characteristic in "${pe_placement[@]}"; do
     grep -q "^[[:space:]]*$characteristic\$" <<<"$headers" || fail "$exe is not $characteristic"
   done
   local symbols found
-  symbols=$("$triple-nm" "$exe") || fail "cannot read the symbols of $exe"
+  symbols=$("$target_triple-nm" "$exe") || fail "cannot read the symbols of $exe"
   grep -q ' T _*__stack_chk_fail$' <<<"$symbols" || fail "$exe has no stack protector"
   found=$(exception_runtime_symbols <<<"$symbols") &&
     fail "$exe links the exception runtime: $(echo $found)"
@@ -45,7 +45,7 @@ case_prefix() {
   capture "${emulator[@]}" --init
   expect_status 0
   [ -f "$prefix/system.reg" ] || fail "wine made no prefix in $prefix"
-  [ "$machine" != i386 ] || [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ] ||
+  [ "$pe_machine" != i386 ] || [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ] ||
     fail "the wine prefix $prefix has no 32-bit system"
 }
 

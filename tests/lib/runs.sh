@@ -1,0 +1,91 @@
+# Running commands from a case: every run has a time limit, keeps its exit
+# status in `status`, and, through capture, its standard output and error in
+# the files $out and $err; traced runs show each write the program made.
+# Sourced by tests/lib.sh, which sets up the case's work folder.
+
+# shellcheck shell=bash disable=SC2154,SC2034  # set and read by tests/lib.sh and the facts
+
+out=$work/stdout
+err=$work/stderr
+status=0
+# Set once a case has run a command through run_status: a failure then shows
+# that run's status and standard error.
+ran=
+
+# The build's programs that the case ran under the emulator, which run_case
+# shows when the case ends.
+declare -A emulated_ran=()
+
+# Every run has a time limit of its own, of run_limit seconds, so that a
+# program that spins fails its case by name, and not at the end of the case's
+# own limit. The limit is for a hang: a run takes a few seconds at most, even
+# emulated and traced on a machine whose every core is busy. A run that needs
+# longer says so: `run_limit=300 capture ...`.
+run_limit=120
+
+# Runs the command and keeps its status; the caller redirects its streams.
+# Every run of a case goes through here, which notes the build's emulation
+# scripts among its words, and fails the case when the run is not over within
+# run_limit seconds.
+run_status() {
+  local word
+  for word in "$@"; do
+    if [ -n "$word" ] && [ -n "${emulated_file[$word]-}" ]; then emulated_ran[$word]=1; fi
+  done
+  ran=1
+  limited_run "$@"
+}
+
+# Runs the command for run_limit seconds at most, and keeps its status. Past
+# that, timeout(1) ends it and everything it started (with SIGTERM, and SIGKILL
+# 5 s later), and the case fails.
+limited_run() {
+  local started=$SECONDS
+  status=0
+  timeout -k 5 "$run_limit" "$@" {notes}>&- || status=$?
+  if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && [ $((SECONDS - started)) -ge $((run_limit - 1)) ]; then
+    fail "the run did not end within $run_limit s: $*"
+  fi
+}
+
+# Runs the command with standard output and standard error into $out and $err
+# (unless the command redirects them itself) and keeps its status.
+capture() {
+  run_status "$@" >"$out" 2>"$err"
+}
+
+# Runs the command (arguments after the first) under strace, writing the trace
+# of its write calls to the file $1; then as capture.
+capture_writes() {
+  local tracer
+  traced "$1"
+  shift
+  capture "${tracer[@]}" "$@"
+}
+
+# Sets `tracer` to the command that runs the command after it under strace,
+# writing the trace of its write calls to the file $1. LeakSanitizer cannot
+# work under a tracer, so it is off: a sanitizer build leaves its leak check
+# to the untraced runs.
+traced() {
+  tracer=(env ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -qq -e trace=write -o "$1")
+}
+
+# Prints, from the strace file $1, each write to standard output as the count
+# of bytes it was given and what it returned, all on one line: "46 46 11 -1".
+stdout_writes() {
+  local writes
+  mapfile -t writes < <(sed -n 's/^write(1, .*, \([0-9]*\)) *= \(-\{0,1\}[0-9]*\).*/\1 \2/p' "$1")
+  echo "${writes[*]}"
+}
+
+# The setting that has the dynamic loader of the program under test load the
+# library $1 first. Under the emulation it is given to the target's loader
+# alone (QEMU_SET_ENV): the host's programs on the way would refuse it.
+preload() {
+  if [ ${#emulator[@]} -gt 0 ]; then
+    echo "QEMU_SET_ENV=LD_PRELOAD=$1"
+  else
+    echo "LD_PRELOAD=$1"
+  fi
+}
