@@ -119,6 +119,19 @@ case_layers() {
   [ ${#faults[@]} -eq 0 ] || fail "the floors are crossed:$(printf '\n  %s' "${faults[@]}")"
 }
 
+# The README shows the transcript as the program writes it: the block under
+# "What it writes" is the hand-written transcript, line for line, blanks at
+# the ends of lines included.
+case_readme_transcript() {
+  local shown expected
+  shown=$(awk '/^## What it writes$/ { section = 1 }
+    section && /^```$/ { if (inside) exit; inside = 1; next }
+    inside' "$source_dir/README.md")
+  read_whole expected "$transcript"
+  [ "$shown"$'\n' == "$expected" ] ||
+    fail "README.md's transcript differs from the hand-written one $(first_difference "$expected" "$shown"$'\n')"
+}
+
 # Every file compiled for the project carries the project's warnings, as
 # errors where the build asks for them; and there every program and module
 # the build links is linked with the linker's warnings as errors too. (The

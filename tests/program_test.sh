@@ -55,12 +55,20 @@ write_lengths=(
 )
 
 properties one_write_per_operation static
-case_one_write_per_operation() {
+case_one_write_per_operation() { expect_operation_writes "${program[@]}"; }
+
+# bench/reference.c, the floor of the instruction budget, makes the same
+# writes as the program.
+properties reference_makes_the_same_writes on=host
+case_reference_makes_the_same_writes() { expect_operation_writes "$bench_reference"; }
+
+# Runs the command under strace: it must write the transcript in the writes
+# of write_lengths, each taken whole, and nothing to standard error.
+expect_operation_writes() {
   require_tool strace
-  local trace=$work/trace
-  capture_writes "$trace" "${program[@]}"
+  local trace=$work/trace lengths
+  capture_writes "$trace" "$@"
   expect_transcript
-  local lengths
   lengths=$(sed -n 's/^write(1, .*, \([0-9]*\)) *= \1$/\1/p' "$trace" | tr '\n' ' ')
   [ "$lengths" == "${write_lengths[*]} " ] ||
     fail "writes to stdout of lengths $lengths, expected ${write_lengths[*]}"
