@@ -93,13 +93,33 @@ case_deb() {
   files=$(cd "$root" && find . -type f | sort)
   [ "$files" == "$(printf '%s\n' "${deb_files[@]}")" ] ||
     fail "$package holds $(echo $files), expected ${deb_files[*]}"
-  local packaged=$root/usr/bin/queue-selftest found expected needed lowest=0 version_needed
+  local packaged=$root/usr/bin/queue-selftest
+  expect_packaged_program "$package" "$packaged" "$arch"
+  expect_libc_dependency "$package" "$packaged"
+  lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
+  ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
+}
+
+# The program $2 of the package $1 is for the architecture $3's machine, as
+# it ships, and writes the transcript, run here natively or under the
+# emulator the architecture's toolchain file names.
+expect_packaged_program() {
+  local package=$1 packaged=$2 arch=$3 found runner
   found=$(machine_of "$packaged")
-  expected=$(arch_machine "$arch")
-  [ "$found" == "$expected" ] || fail "$package holds a program for $found, not $expected"
+  [ "$found" == "$(arch_machine "$arch")" ] ||
+    fail "$package holds a program for $found, not $(arch_machine "$arch")"
   expect_shipped_program "$packaged"
-  # libc6 from the lowest version that has every symbol version the program needs.
-  needed=$(readelf -V --wide "$packaged" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
+  runner_for "$packaged" "$arch"
+  capture "${runner[@]}"
+  expect_transcript
+  echo "ran: ${runner[*]} ($found)"
+}
+
+# The .deb $1 depends on libc6 from the lowest version that has every symbol
+# version its program $2 needs.
+expect_libc_dependency() {
+  local package=$1 needed lowest=0 version_needed
+  needed=$(readelf -V --wide "$2" | sed -n 's/.*Name: GLIBC_\([0-9.]*\) .*/\1/p')
   [ -n "$needed" ] || fail "the program of $package needs no GLIBC version"
   for version_needed in $needed; do
     if [ "$lowest" == 0 ] || dpkg --compare-versions "$version_needed" gt "$lowest"; then
@@ -108,15 +128,6 @@ case_deb() {
   done
   [ "$(dpkg-deb --field "$package" Depends)" == "libc6 (>= $lowest)" ] ||
     fail "$package depends on '$(dpkg-deb --field "$package" Depends)', expected 'libc6 (>= $lowest)'"
-
-  local runner
-  runner_for "$packaged" "$arch"
-  capture "${runner[@]}"
-  expect_transcript
-  echo "ran: ${runner[*]} ($found)"
-
-  lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
-  ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
 }
 
 # Sets `runner` to what runs the program $1 of the architecture $2 here:
@@ -137,63 +148,19 @@ arch_machine() {
   echo "${deb_machine[$1]-$(machine_of "$program_file")}"
 }
 
-# One RPM package: its name, version and architecture; what it owns (its files
-# and its licence's folder, no folder of the system's), each file's time
-# (none after the release's), its changelog (the Debian changelog's changes,
-# each whole), and nothing of the releaser's own rpm settings; installed into
-# a root of its own (an empty rpm database, the architecture allowed, the C
-# library it requires being this machine's), its files, its program's
-# transcript run natively or under the target's emulator, and nothing left
-# once it is removed but the database. Debian's rpmlint finds no error but
-# the missing signature, and no warning that RELEASING.md does not explain.
+# One RPM package, as rpm reads it (expect_rpm_header) and as it installs
+# (expect_rpm_installs); Debian's rpmlint finds no error in it but the
+# missing signature, and no warning that RELEASING.md does not explain.
 properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux rpm)"
 case_rpm() {
-  local arch=$1 dir=$build_dir/release version package root=$work/root
+  local arch=$1 dir=$build_dir/release version package
   require_tool rpm
   require_tool rpmlint
   version=$(release_version "$dir")
   package=$dir/queue-selftest-$version-1.${rpm_arch[$arch]}.rpm
   [ -f "$package" ] || fail "$package is missing"
-  local found
-  found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package" 2>/dev/null)
-  [ "$found" == "queue-selftest $version 1 ${rpm_arch[$arch]}" ] ||
-    fail "$package is '$found', expected 'queue-selftest $version 1 ${rpm_arch[$arch]}'"
-  found=$(rpm -qp --qf '[%{FILENAMES}\n]' "$package" 2>/dev/null | sort)
-  [ "$found" == "$(printf '%s\n' "${rpm_files[@]#.}" /usr/share/licenses/queue-selftest | sort)" ] ||
-    fail "$package owns $(echo $found), expected ${rpm_files[*]#.} and its licence's folder"
-  local built newer
-  built=$(rpm -qp --qf '%{BUILDTIME}' "$package" 2>/dev/null)
-  [ "$built" == "$(release_time)" ] || fail "$package was built at $built, not at the release's time $(release_time)"
-  newer=$(rpm -qp --qf '[%{FILEMTIMES} %{FILENAMES}\n]' "$package" 2>/dev/null | awk -v t="$built" '$1 > t')
-  [ -z "$newer" ] || fail "$package holds files newer than the release: $newer"
-  [ "$(rpm_changes "$package")" == "$(debian_changes)" ] ||
-    fail "$package's changelog is not packaging/changelog's: $(rpm_changes "$package")"
-  found=$(rpm -qp --qf '%{DISTRIBUTION}' "$package" 2>/dev/null)
-  [ "$found" == "(none)" ] || fail "$package was made with the releaser's own rpm settings: distribution '$found'"
-
-  mkdir "$root"
-  rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
-  local database after files
-  database=$(rpm --root "$root" --eval '%{_dbpath}')
-  rpm --root "$root" -i --nodeps --ignorearch "$package" 2>"$work/rpm.log" ||
-    { cat "$work/rpm.log" >&2; fail "$package does not install"; }
-  files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
-  [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||
-    fail "$package installs $(echo $files), expected ${rpm_files[*]}"
-  rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
-    fail "$package does not mark its LICENSE as its licence"
-  local packaged=$root/usr/bin/queue-selftest runner
-  [ "$(machine_of "$packaged")" == "$(arch_machine "$arch")" ] ||
-    fail "$package holds a program for another machine than $(arch_machine "$arch")"
-  runner_for "$packaged" "$arch"
-  capture "${runner[@]}"
-  expect_transcript
-  echo "ran: ${runner[*]}"
-  rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
-    { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
-  after=$(cd "$root" && find . ! -type d ! -path ".$database/*")
-  [ -z "$after" ] || fail "removing $package leaves $(echo $after)"
-
+  expect_rpm_header "$package" "queue-selftest $version 1 ${rpm_arch[$arch]}"
+  expect_rpm_installs "$package" "$arch"
   local tag
   rpmlint "$package" >"$work/rpmlint" 2>&1
   while read -r _ kind tag _; do
@@ -205,9 +172,59 @@ case_rpm() {
   done <"$work/rpmlint"
 }
 
-# The release's time, seconds since 1970: the sources' time.
+# The RPM $1 is the package "$2" (name, version, release, architecture); it
+# owns its files and its licence's folder, and no folder of the system's; no
+# file of it is newer than the release's time, at which it was built; its
+# changelog is the Debian changelog's changes, each whole; and nothing of the
+# releaser's own rpm settings is in it.
+expect_rpm_header() {
+  local package=$1 found built newer
+  found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package" 2>/dev/null)
+  [ "$found" == "$2" ] || fail "$package is '$found', expected '$2'"
+  found=$(rpm -qp --qf '[%{FILENAMES}\n]' "$package" 2>/dev/null | sort)
+  [ "$found" == "$(printf '%s\n' "${rpm_files[@]#.}" /usr/share/licenses/queue-selftest | sort)" ] ||
+    fail "$package owns $(echo $found), expected ${rpm_files[*]#.} and its licence's folder"
+  built=$(rpm -qp --qf '%{BUILDTIME}' "$package" 2>/dev/null)
+  [ "$built" == "$(release_time)" ] || fail "$package was built at $built, not at the release's time $(release_time)"
+  newer=$(rpm -qp --qf '[%{FILEMTIMES} %{FILENAMES}\n]' "$package" 2>/dev/null | awk -v t="$built" '$1 > t')
+  [ -z "$newer" ] || fail "$package holds files newer than the release: $newer"
+  [ "$(rpm_changes "$package")" == "$(debian_changes)" ] ||
+    fail "$package's changelog is not packaging/changelog's: $(rpm_changes "$package")"
+  found=$(rpm -qp --qf '%{DISTRIBUTION}' "$package" 2>/dev/null)
+  [ "$found" == "(none)" ] || fail "$package was made with the releaser's own rpm settings: distribution '$found'"
+}
+
+# The RPM $1, of the architecture $2, installs into a root of its own (an
+# empty rpm database, the architecture allowed, the C library it requires
+# being this machine's) its files, marking its LICENSE as its licence; its
+# program is for the architecture and writes the transcript, natively or
+# under the target's emulator; and removing it leaves nothing but the
+# database.
+expect_rpm_installs() {
+  local package=$1 arch=$2 root=$work/root database files after
+  mkdir "$root"
+  rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
+  database=$(rpm --root "$root" --eval '%{_dbpath}')
+  rpm --root "$root" -i --nodeps --ignorearch "$package" 2>"$work/rpm.log" ||
+    { cat "$work/rpm.log" >&2; fail "$package does not install"; }
+  files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
+  [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||
+    fail "$package installs $(echo $files), expected ${rpm_files[*]}"
+  rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
+    fail "$package does not mark its LICENSE as its licence"
+  expect_packaged_program "$package" "$root/usr/bin/queue-selftest" "$arch"
+  rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
+    { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
+  after=$(cd "$root" && find . ! -type d ! -path ".$database/*")
+  [ -z "$after" ] || fail "removing $package leaves $(echo $after)"
+}
+
+# The release's time, seconds since 1970: the sources' time, as the source
+# archive records it.
 release_time() {
-  cmake -DSOURCE_DIR="$source_dir" -P "$source_dir/packaging/source_date_epoch.cmake"
+  local dir=$build_dir/release version
+  version=$(release_version "$dir")
+  tar -xOJf "$dir/queue-selftest-$version.tar.xz" "queue-selftest-$version/packaging/source-date-epoch"
 }
 
 # The changes the changelogs list, one a line, each whole: the Debian one's
