@@ -42,7 +42,15 @@ target_compile_options(project_no_exceptions INTERFACE
 
 # No trace of where or when the program was built: source paths are written
 # relative to the source folder, and a Windows image carries no link time.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# (Not in a coverage build: gcov's counts go to files named by their object's
+# full path, wherever the program runs.)
+option(QUEUE_SELFTEST_COVERAGE "Instrument the C++ code for gcov (the coverage preset)" OFF)
+if(QUEUE_SELFTEST_COVERAGE)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:--coverage>)
+  add_link_options(--coverage)
+else()
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+endif()
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
 endif()

@@ -14,7 +14,8 @@
 #   `windows`. A case CASE of NAME_test.sh is the test NAME.CASE, and runs as
 #     bash SCRIPT --build <build folder> CASE
 #   Its properties become the test's: whether it needs a build without the
-#   sanitizers (plain) or an optimised one, its time limit, fixtures and
+#   sanitizers (plain), an optimised one or one without coverage counts
+#   (uncounted), its time limit, fixtures and
 #   resource lock, and its label. A case with the property `static` also runs
 #   against the statically linked program, where the build has one, as
 #   static_NAME.CASE (with --static). Status 77 counts as skipped. In a cross
@@ -110,6 +111,10 @@ macro(read_case_line line)
       endif()
     elseif(word STREQUAL "optimised")
       if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        set(wanted OFF)
+      endif()
+    elseif(word STREQUAL "uncounted")
+      if(QUEUE_SELFTEST_COVERAGE)
         set(wanted OFF)
       endif()
     elseif(word STREQUAL "cores")

@@ -49,6 +49,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
 #                     (both) or windows; default linux
 #   plain             only in a build without the sanitizers
 #   optimised         only in an optimised build (not Debug)
+#   uncounted         not in a coverage build: its runs keep from the program
+#                     what gcov needs to write its counts as the program ends
+#                     (the heap, room in files)
 #   timeout=SECONDS   its time limit, if not the test presets' 600 s
 #   cores             runs several processes at once (builds, linters): CTest
 #                     counts it as taking all its parallel level, and the

@@ -119,7 +119,7 @@ case_pipe_full() {
 # is followed by one for its rest, which is refused (EFBIG); the two bytes it
 # took leave the line open, so the end-of-run step tries its line end, and that
 # is refused too.
-properties file_size_limit static
+properties file_size_limit static uncounted
 case_file_size_limit() {
   require_tool strace
   local expected fill dots writes trace=$work/trace tracer
@@ -234,7 +234,7 @@ finished_at() {
 # The heap refusing the k-th list node, and then everything else: the error is
 # raised and reported with nothing from the heap. The refusal log holds the
 # node alone: nothing asked the heap for anything after it.
-properties heap_refused plain
+properties heap_refused plain uncounted
 case_heap_refused() {
   local k refusals=$work/refusals
   local before_filling before_adding
