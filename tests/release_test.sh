@@ -241,21 +241,28 @@ rpm_changes() {
     /^$/ { if (c != "") print c; exit }'
 }
 
-# One statically linked program's archive: one top folder with the program,
-# its manual page, the licence and a read-me that names the CPU it needs. The
-# program names no loader and no library, carries none of the C++ runtime's
-# exception machinery, is for its architecture's machine, and runs alone in
-# an empty folder: here with the folder as the root (chroot), on the others
-# with the folder as qemu's library folder, so that nothing of this machine's
-# could serve it. It writes the transcript, and on a full device the report;
-# and it writes the transcript on qemu's model of each oldest CPU of its
-# architecture (the target's CROSS_QEMU_CPUS).
+# One statically linked program's archive (expect_static_archive) and its
+# program: self-contained, as it ships (expect_static_program), run alone in
+# an empty folder (expect_runs_alone) and on the oldest CPUs of its
+# architecture (expect_runs_on_oldest_cpus).
 properties static plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
 case_static() {
-  local arch=$1 dir=$build_dir/release version archive folder entries expected
+  local arch=$1 dir=$build_dir/release version folder alone=$work/alone
   version=$(release_version "$dir")
   folder=queue-selftest-$version-linux-$arch
-  archive=$dir/$folder.tar.xz
+  expect_static_archive "$dir/$folder.tar.xz" "$folder" "$version"
+  expect_static_program "$work/$folder/queue-selftest" "$arch"
+  mkdir "$alone"
+  cp "$work/$folder/queue-selftest" "$alone/"
+  expect_runs_alone "$alone" "$arch"
+  expect_runs_on_oldest_cpus "$alone" "$arch"
+}
+
+# The archive $1 of the version $3 holds one top folder $2 with the program,
+# its manual page, the licence and a read-me that names the version and the
+# CPU the program needs; unpacked into the work folder.
+expect_static_archive() {
+  local archive=$1 folder=$2 version=$3 entries expected
   [ -f "$archive" ] || fail "$archive is missing"
   entries=$(tar -tJf "$archive" | sort)
   expected=$(printf "$folder/%s\n" "" LICENSE README queue-selftest queue-selftest.1 | sort)
@@ -264,8 +271,13 @@ case_static() {
   grep -q "queue-selftest $version for Linux" "$work/$folder/README" || fail "README does not name version $version"
   grep -q "needs a CPU of at least [^ ,]*, as GCC names it" "$work/$folder/README" ||
     fail "README does not name the CPU the program needs"
+}
 
-  local unpacked=$work/$folder/queue-selftest headers found
+# The static program $1 names no loader and no library, is for the
+# architecture $2's machine, ships stripped and without the build's path, and
+# carries none of the C++ runtime's exception machinery.
+expect_static_program() {
+  local unpacked=$1 arch=$2 headers found
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
   expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
@@ -274,10 +286,14 @@ case_static() {
   # (Stripped, the program keeps the type names of what it links in.)
   found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u)
   [ -z "$found" ] || fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
+}
 
-  local alone=$work/alone runner
-  mkdir "$alone"
-  cp "$unpacked" "$alone/"
+# The static program, alone in the folder $1, writes the transcript, and on a
+# full device the report: here with the folder as the root (chroot), on the
+# architecture $2's emulator with the folder as qemu's library folder, so
+# that nothing of this machine's could serve it.
+expect_runs_alone() {
+  local alone=$1 arch=$2 runner
   if [ -z "${deb_runner[$arch]-}" ]; then
     runner=(chroot "$alone" /queue-selftest)
     [ "$(id -u)" -eq 0 ] || runner=(unshare --map-root-user "${runner[@]}")
@@ -290,8 +306,13 @@ case_static() {
   expect_status 1
   expect_device_error_report
   echo "ran: ${runner[*]}"
+}
 
-  local qemu=${cpu_qemu[$arch]-} name model lacking feature
+# The static program in the folder $1 writes the transcript on qemu's model
+# of each oldest CPU of the architecture $2 (its toolchain file's
+# CROSS_QEMU_CPUS).
+expect_runs_on_oldest_cpus() {
+  local alone=$1 arch=$2 qemu=${cpu_qemu[$2]-} name model lacking feature
   [ -n "$qemu" ] && [ -n "${cpu_models[$arch]-}" ] || fail "no oldest CPU is named for $arch"
   require_tool "$qemu"
   for name in ${cpu_models[$arch]}; do
