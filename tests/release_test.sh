@@ -350,16 +350,10 @@ case_zip() {
   expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt queue-selftest.exe)
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
 
-  local prefix=$work/prefix text wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
+  local prefix=$work/prefix wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
   "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
   unzip -q "$zip" -d "$prefix/drive_c" || fail "$zip cannot be unpacked"
-  for text in LICENSE.txt MANUAL.txt README.txt; do
-    text=$prefix/drive_c/$folder/$text
-    [ -s "$text" ] || fail "$text is empty"
-    ! grep -q $'[^\r]$' "$text" && ! grep -q $'^$' "$text" ||
-      fail "$text has a line not ended by CR LF"
-    [ "$(tail -c 2 "$text" | od -An -tx1)" == " 0d 0a" ] || fail "$text does not end with CR LF"
-  done
+  expect_windows_texts "$prefix/drive_c/$folder"/{LICENSE,MANUAL,README}.txt
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
     fail "README.txt does not name version $version"
 
@@ -373,6 +367,17 @@ case_zip() {
   expect_stdout "${expected_transcript//$'\n'/$'\r\n'}"
   expect_stderr ""
   echo "ran: $exe ($(objdump -f "$exe" | sed -n 's/.*file format //p')) under ${wine_run[*]}"
+}
+
+# Each text file is not empty, and each of its lines is ended by CR LF.
+expect_windows_texts() {
+  local text
+  for text in "$@"; do
+    [ -s "$text" ] || fail "$text is empty"
+    ! grep -q $'[^\r]$' "$text" && ! grep -q $'^$' "$text" ||
+      fail "$text has a line not ended by CR LF"
+    [ "$(tail -c 2 "$text" | od -An -tx1)" == " 0d 0a" ] || fail "$text does not end with CR LF"
+  done
 }
 
 # The README's table of what each file needs at least is what the files
