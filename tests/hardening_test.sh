@@ -169,13 +169,7 @@ case_no_exception_runtime() {
 # few (before the calls that never return) and differ by target, and Debian's
 # checker says "unknown" either way. Every file compiled for a Linux target
 # takes it: the GCC of every target here knows it.
-case_stack_clash_protection() {
-  local commands
-  commands=$(grep '"command":' "$build_dir/compile_commands.json") || fail "no compile commands"
-  if grep -v -- ' -fstack-clash-protection ' <<<"$commands" >"$work/without"; then
-    fail "compiled without stack clash protection: $(sed -n 's/.* -c \([^ "]*\).*/\1/p' "$work/without" | tr '\n' ' ')"
-  fi
-}
+case_stack_clash_protection() { expect_compiled_with -fstack-clash-protection; }
 
 # A probe built with the program's flags calls the fortified C library. The
 # fortified calls need optimisation and give way to the sanitizers' checks.

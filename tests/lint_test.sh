@@ -139,15 +139,9 @@ case_readme_transcript() {
 # the other compilers' builds inside it, nor CMake's own checks.)
 properties warnings plain
 case_warnings() {
-  local flag commands
-  commands=$(grep '"command":' "$build_dir/compile_commands.json") || fail "no compile commands"
-  local required=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow)
+  local flag required=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow)
   [ "$werror" != ON ] || required+=(-Werror)
-  for flag in "${required[@]}"; do
-    if grep -v -- " $flag " <<<"$commands" >"$work/without"; then
-      fail "compiled without $flag: $(sed -n 's/.* -c \([^ "]*\).*/\1/p' "$work/without" | tr '\n' ' ')"
-    fi
-  done
+  for flag in "${required[@]}"; do expect_compiled_with "$flag"; done
   [ "$werror" == ON ] || return 0
   local links=() link without=()
   mapfile -t links < <(find "$build_dir" \( -path "$build_dir/compiler-*" -o -name '_CMake*' \) -prune \

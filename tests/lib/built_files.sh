@@ -49,6 +49,16 @@ exception_runtime_symbols() {
   grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' | grep -v ' w __cxa_finalize@GLIBC_'
 }
 
+# Fails unless every file the build compiles (its compile_commands.json) is
+# compiled with the flag $1, naming those that are not.
+expect_compiled_with() {
+  local commands
+  commands=$(grep '"command":' "$build_dir/compile_commands.json") || fail "no compile commands"
+  if grep -v -- " $1 " <<<"$commands" >"$work/without"; then
+    fail "compiled without $1: $(sed -n 's/.* -c \([^ "]*\).*/\1/p' "$work/without" | tr '\n' ' ')"
+  fi
+}
+
 # The machine a cross build's files are for, as machine_of names it.
 cross_machine() {
   echo "${elf_machine:-$pe_machine}"
