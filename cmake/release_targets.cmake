@@ -2,36 +2,36 @@
 #
 # The facts of what the release builds, read from the toolchain files
 # (cmake/toolchain_facts.cmake; see cmake/facts.cmake): the Linux
-# architectures it has packages for, as Debian names them (this machine's own
-# and one for each Linux target), with what runs each one's program here
-# (deb_runner), the machine readelf names for it (deb_machine, the native
-# one's being read off the build's own program), its name in RPM's words
-# where it has an RPM (rpm_arch), and the qemu and qemu's models of the
-# oldest CPUs on which its static program must run (cpu_qemu, cpu_models);
-# the mingw-w64 triple of each Windows target, by architecture (mingw_triple).
+# architectures it has packages for, as Debian names them, one for each Linux
+# target, this machine's own among them (deb_archs), with what runs each one's
+# program here (deb_runner: nothing for this machine's own, else its
+# emulator), the machine readelf names for it (deb_machine), its name in
+# RPM's words where it has an RPM (rpm_arch), the qemu and qemu's models of
+# the oldest CPUs on which its static program must run (cpu_qemu,
+# cpu_models), and the build folder scripts/release packs its files from, its
+# preset's (CMakePresets.json: build/default for this machine's, build/TARGET
+# for another target's) (release_build, a Windows one's by its architecture,
+# x86 or x64); the mingw-w64 triple of each Windows target, by architecture
+# (mingw_triple).
 include(toolchain_facts)
 
 function(release_target_facts)
-  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE host_arch
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  set(deb_archs ${host_arch})
-  set(deb_runners "${host_arch}=")
+  set(deb_archs)
+  set(deb_runners)
   set(deb_machines)
-  # (On the host, RPM names the architecture as the kernel does.)
-  set(rpm_archs "${host_arch}=${CMAKE_HOST_SYSTEM_PROCESSOR}")
-  # This machine's own programs, for x86-64, on the first one (AMD's Opteron).
+  set(rpm_archs)
   set(cpu_qemus)
   set(cpu_models)
-  if(host_arch STREQUAL "amd64")
-    set(cpu_qemus "amd64=qemu-x86_64")
-    set(cpu_models "amd64=Opteron_G1")
-  endif()
+  set(release_builds)
   toolchain_files(toolchains linux)
   foreach(toolchain IN LISTS toolchains)
     read_toolchain(${toolchain} CROSS_DEBIAN_ARCH CROSS_RPM_ARCH CMAKE_CROSSCOMPILING_EMULATOR
                    CROSS_ELF_MACHINE CROSS_QEMU CROSS_QEMU_CPUS)
     set(arch ${toolchain_CROSS_DEBIAN_ARCH})
-    list(JOIN toolchain_CMAKE_CROSSCOMPILING_EMULATOR " " runner)
+    set(runner)
+    if(NOT toolchain_BUILD STREQUAL "default")
+      list(JOIN toolchain_CMAKE_CROSSCOMPILING_EMULATOR " " runner)
+    endif()
     list(JOIN toolchain_CROSS_QEMU_CPUS " " models)
     list(APPEND deb_archs ${arch})
     list(APPEND deb_runners "${arch}=${runner}")
@@ -41,6 +41,7 @@ function(release_target_facts)
     endif()
     list(APPEND cpu_qemus "${arch}=${toolchain_CROSS_QEMU}")
     list(APPEND cpu_models "${arch}=${models}")
+    list(APPEND release_builds "${arch}=${PROJECT_SOURCE_DIR}/build/${toolchain_BUILD}")
   endforeach()
   fact_list(deb_archs ${deb_archs})
   fact_map(deb_runner ${deb_runners})
@@ -54,6 +55,8 @@ function(release_target_facts)
   foreach(toolchain IN LISTS toolchains)
     read_toolchain(${toolchain} MINGW_TRIPLE WINDOWS_ARCH)
     list(APPEND mingw_triples "${toolchain_WINDOWS_ARCH}=${toolchain_MINGW_TRIPLE}")
+    list(APPEND release_builds "${toolchain_WINDOWS_ARCH}=${PROJECT_SOURCE_DIR}/build/${toolchain_BUILD}")
   endforeach()
   fact_map(mingw_triple ${mingw_triples})
+  fact_map(release_build ${release_builds})
 endfunction()

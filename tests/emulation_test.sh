@@ -6,8 +6,8 @@
 # its script, writes the whole transcript. Where qemu runs the target's code
 # (every Linux target, and the 32-bit wine), qemu is told to trace the system
 # calls of what it runs (QEMU_STRACE), and the trace holds the program's first
-# line going out in one write: its 45 characters and the line end. The other cases of
-# a cross build wait for this one.
+# line going out in one write (the first of write_lengths, its line end the
+# target's). The other cases of a cross build wait for this one.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -42,7 +42,7 @@ expect_traced_run() {
   expect_status 0
   expect_stdout "$expected_transcript"
   # (On Windows the descriptor is the C runtime's, under wine.)
-  local fd=1 length=$((45 + ${#eol}))
+  local fd=1 length=$((write_lengths[0] - 1 + ${#eol}))
   [ "$system" != Windows ] || fd='[0-9]+'
   grep -Eq "^[0-9]+ write\\($fd,0x[0-9a-f]+,$length\\) = $length\$" "$err" ||
     fail "qemu traced no write of the first line: $(grep -c . "$err") lines of trace"

@@ -51,8 +51,8 @@ case_packaged() {
   dpkg-deb --field "$package" Depends | grep -q '^libc6 ' || fail "the package does not depend on libc6"
   dpkg-deb --extract "$package" "$work/root"
   expect_files "$work/root/usr"
-  local version
-  version=$(dpkg-deb --field "$package" Version)
+  [ "$(dpkg-deb --field "$package" Version)" == "$version" ] ||
+    fail "the package is version $(dpkg-deb --field "$package" Version), not $version"
   zcat "$work/root/usr/share/doc/queue-selftest/changelog.gz" | head -n 1 |
     grep -q "^queue-selftest ($version) " || fail "the changelog does not start with version $version"
   capture "$work/root/usr/bin/queue-selftest"
@@ -65,8 +65,7 @@ case_packaged() {
 properties manual plain
 case_manual() {
   require_tool mandoc
-  local page=$build_dir/queue-selftest.1 version
-  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build_dir/CMakeCache.txt")
+  local page=$build_dir/queue-selftest.1
   head -n 1 "$page" | grep -q "\"queue-selftest $version\"" ||
     fail "the manual page does not name version $version"
   mandoc -Tlint -W style "$page" >&2 || fail "mandoc finds faults in the manual page"

@@ -40,6 +40,14 @@ source "$lib/built_files.sh"
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
 
+# The transcript's shape, as tests/expected/writes.txt states it beside the
+# transcript: the bytes of each of the program's writes to standard output,
+# in order (write_lengths), and the writes of each line, a line's lengths
+# separated by blanks (line_writes).
+mapfile -t line_writes < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/expected/writes.txt")
+# shellcheck disable=SC2034  # for program_test.sh and emulation_test.sh
+read -r -a write_lengths <<<"${line_writes[*]}"
+
 # --- Cases --------------------------------------------------------------------
 
 # What a case needs beyond the defaults: `properties NAME WORD...`, in words of
@@ -72,9 +80,9 @@ properties() {
   case_properties[$name]="$*"
 }
 
-# The architectures of the targets of the family $1 (linux or windows), with
-# commas between them: "arm64,armel,..."; with `rpm`, the Linux ones that have
-# an RPM.
+# The architectures of the targets of the family $1 (linux or windows), this
+# machine's own among them, with commas between them: "amd64,arm64,..."; with
+# `rpm`, the Linux ones that have an RPM.
 toolchain_archs() {
   toolchain_facts "$1" CROSS_RPM_ARCH |
     awk -F '\t' -v family="$1" -v rpm="${2-}" 'rpm == "" || $2 != "" { sub("^" family "-", "", $1); print $1 }' |

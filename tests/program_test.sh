@@ -43,16 +43,25 @@ case_other_locale() {
   done
 }
 
-# Each output operation is one write of exactly its bytes: the lengths of the
-# 70 writes, line by line of the transcript (a question, its answer and the line
-# end are three operations; a whole line is one).
-write_lengths=(
-  46 42 11 1 41 4 1 41 5 1 35 30
-  51 11 1 39 5 1 41 5 1 38 11 1 40 11 1 38 11 1 48 38 11 1
-  31 38 11 1 50
-  4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 4 1
-  40 4 1 41 5 1 59 11 1
-)
+# Each output operation is one write of exactly its bytes (write_lengths,
+# from tests/expected/writes.txt): a question, its answer and the line end are
+# three operations; a whole line is one.
+
+# The writes of each line of tests/expected/writes.txt carry that line of the
+# transcript, its line end counted as one byte.
+properties writes_make_the_transcript on=host
+case_writes_make_the_transcript() {
+  local lines i sum length
+  mapfile -t lines <"$transcript"
+  [ ${#lines[@]} -eq ${#line_writes[@]} ] ||
+    fail "writes.txt has ${#line_writes[@]} lines of writes, the transcript ${#lines[@]} lines"
+  for i in "${!lines[@]}"; do
+    sum=0
+    for length in ${line_writes[i]}; do sum=$((sum + length)); done
+    [ "$sum" -eq $((${#lines[i]} + 1)) ] ||
+      fail "line $((i + 1))'s writes carry $sum bytes, the line $((${#lines[i]} + 1)): '${lines[i]}'"
+  done
+}
 
 properties one_write_per_operation static
 case_one_write_per_operation() { expect_operation_writes "${program[@]}"; }
@@ -72,7 +81,8 @@ expect_operation_writes() {
   lengths=$(sed -n 's/^write(1, .*, \([0-9]*\)) *= \1$/\1/p' "$trace" | tr '\n' ' ')
   [ "$lengths" == "${write_lengths[*]} " ] ||
     fail "writes to stdout of lengths $lengths, expected ${write_lengths[*]}"
-  [ "$(grep -c '^write(1, ' "$trace")" -eq 70 ] || fail "stdout written other than in 70 whole writes"
+  [ "$(grep -c '^write(1, ' "$trace")" -eq ${#write_lengths[@]} ] ||
+    fail "stdout written other than in ${#write_lengths[@]} whole writes"
   ! grep -q '^write(2, ' "$trace" || fail "a clean run wrote to stderr"
 }
 
@@ -148,14 +158,15 @@ case_report_unwritable() {
   expect_status 1
 }
 
-# A fault at the k-th write, a case for each of the 70 writes
+# A fault at the k-th write, a case for each write of write_lengths
 # (write_faults_anywhere.K), so that CTest spreads them over the cores.
 # - Refused: the run keeps what the writes before it carried and writes one
 #   report; the end-of-run step ends the line they left open, unless every
 #   later write is refused too.
-# - Interrupted before it took anything: made again; the whole run, 71 writes.
+# - Interrupted before it took anything: made again; the whole run, one write
+#   more than write_lengths.
 # - Taken short (all but the last byte): the rest is handed on in a write of
-#   its own; the whole run, 71 writes. Nothing taken of a single byte is a
+#   its own; the whole run, one write more. Nothing taken of a single byte is a
 #   refusal.
 # - Taken short, then the rest refused: the bytes taken stay on the line, and
 #   the end-of-run step ends that line when the device lets it.
@@ -168,7 +179,8 @@ case_write_faults_anywhere() {
     [ "$i" -ge $((k - 1)) ] || before=$((before + write_lengths[i]))
     total=$((total + write_lengths[i]))
   done
-  [ "$total" -eq "${#expected}" ] || fail "the 70 writes carry $total bytes, not the transcript's ${#expected}"
+  [ "$total" -eq "${#expected}" ] ||
+    fail "the ${#write_lengths[@]} writes carry $total bytes, not the transcript's ${#expected}"
   length=${write_lengths[k - 1]}
   prefix=${expected:0:before}
   refused_at "$prefix" FAULT_REFUSE_WRITE="$k" FAULT_WRITES_STAY_REFUSED=1

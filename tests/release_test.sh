@@ -16,21 +16,12 @@ deb_files=("${installed_files[@]/#/./usr/}")
 rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
            ./usr/share/man/man1/queue-selftest.1.gz)
 
-# The version of the release in the folder $1, read off its source archive.
-release_version() {
-  local archive name
-  for archive in "$1"/queue-selftest-*.tar.xz; do
-    name=${archive##*/queue-selftest-}
-    name=${name%.tar.xz}
-    # (queue-selftest-VERSION-linux-ARCH.tar.xz is a static program's.)
-    [[ $name == *-linux-* ]] || { echo "$name"; return; }
-  done
-  fail "$1 holds no source archive"
-}
-
-# Made from scratch in about 70 s on two cores, by a releaser whose own rpm
+# Packed from the presets' builds, which it brings up to date (scripts/test
+# has built them all: then it compiles nothing), by a releaser whose own rpm
 # settings name a distribution, which must not reach the RPMs (case_rpm).
-properties made plain cores sets=release timeout=900
+# Its cpack runs keep the build folder's install manifest aside as the
+# packaged case's do.
+properties made plain cores sets=release lock=install_manifest timeout=900
 case_made() {
   local home=$work/home
   mkdir "$home"
@@ -52,6 +43,19 @@ expect_shipped_program() {
   expect_no_build_path "$1"
 }
 
+# The shipped program $1 is the build's program $2, which the build's own
+# cases ran, stripped: the same GNU build ID, which the linker makes of the
+# whole of the program's code and data.
+expect_tested_build() {
+  local shipped built
+  [ -f "$2" ] || fail "$2, of which $1 is packed, is missing"
+  shipped=$(build_id "$1")
+  built=$(build_id "$2")
+  [ -n "$built" ] || fail "$2 has no build ID"
+  [ "$shipped" == "$built" ] || fail "$1 (build ID '$shipped') is not the tested $2 ($built)"
+}
+build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
+
 expect_no_build_path() {
   ! grep -qaF "$source_dir/" "$1" || fail "$1 carries the path of the sources it was built from, $source_dir"
 }
@@ -59,8 +63,7 @@ expect_no_build_path() {
 # Exactly the release's files and their checksums, which sha256sum -c accepts.
 properties checksums plain needs=release
 case_checksums() {
-  local dir=$build_dir/release version arch found expected
-  version=$(release_version "$dir")
+  local dir=$build_dir/release arch found expected
   expected=(SHA256SUMS "queue-selftest-$version.tar.xz")
   for arch in "${deb_archs[@]}"; do
     expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-linux-$arch.tar.xz")
@@ -78,12 +81,11 @@ case_checksums() {
 # One package: its architecture and dependency, the files of every package,
 # lintian, and its program's transcript, run here natively or under the
 # emulator the architecture's toolchain file names.
-properties deb plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
+properties deb plain needs=release params="$(toolchain_archs linux)"
 case_deb() {
-  local arch=$1 dir=$build_dir/release version package root=$work/root
+  local arch=$1 dir=$build_dir/release package root=$work/root
   require_tool dpkg-deb
   require_tool lintian
-  version=$(release_version "$dir")
   package=$dir/queue-selftest_${version}_$arch.deb
   [ -f "$package" ] || fail "$package is missing"
   [ "$(dpkg-deb --field "$package" Architecture)" == "$arch" ] ||
@@ -109,6 +111,7 @@ expect_packaged_program() {
   [ "$found" == "$(arch_machine "$arch")" ] ||
     fail "$package holds a program for $found, not $(arch_machine "$arch")"
   expect_shipped_program "$packaged"
+  expect_tested_build "$packaged" "${release_build[$arch]}/queue-selftest"
   runner_for "$packaged" "$arch"
   capture "${runner[@]}"
   expect_transcript
@@ -142,21 +145,20 @@ runner_for() {
   runner+=("$file")
 }
 
-# The machine readelf names for the architecture $1's programs (this
-# machine's own is what its build's program is for).
+# The machine readelf names for the architecture $1's programs, as its
+# toolchain file says.
 arch_machine() {
-  echo "${deb_machine[$1]-$(machine_of "$program_file")}"
+  echo "${deb_machine[$1]}"
 }
 
 # One RPM package, as rpm reads it (expect_rpm_header) and as it installs
 # (expect_rpm_installs); Debian's rpmlint finds no error in it but the
 # missing signature, and no warning that RELEASING.md does not explain.
-properties rpm plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux rpm)"
+properties rpm plain needs=release params="$(toolchain_archs linux rpm)"
 case_rpm() {
-  local arch=$1 dir=$build_dir/release version package
+  local arch=$1 dir=$build_dir/release package
   require_tool rpm
   require_tool rpmlint
-  version=$(release_version "$dir")
   package=$dir/queue-selftest-$version-1.${rpm_arch[$arch]}.rpm
   [ -f "$package" ] || fail "$package is missing"
   expect_rpm_header "$package" "queue-selftest $version 1 ${rpm_arch[$arch]}"
@@ -222,8 +224,7 @@ expect_rpm_installs() {
 # The release's time, seconds since 1970: the sources' time, as the source
 # archive records it.
 release_time() {
-  local dir=$build_dir/release version
-  version=$(release_version "$dir")
+  local dir=$build_dir/release
   tar -xOJf "$dir/queue-selftest-$version.tar.xz" "queue-selftest-$version/packaging/source-date-epoch"
 }
 
@@ -245,13 +246,13 @@ rpm_changes() {
 # program: self-contained, as it ships (expect_static_program), run alone in
 # an empty folder (expect_runs_alone) and on the oldest CPUs of its
 # architecture (expect_runs_on_oldest_cpus).
-properties static plain needs=release params="$(dpkg --print-architecture 2>/dev/null),$(toolchain_archs linux)"
+properties static plain needs=release params="$(toolchain_archs linux)"
 case_static() {
-  local arch=$1 dir=$build_dir/release version folder alone=$work/alone
-  version=$(release_version "$dir")
+  local arch=$1 dir=$build_dir/release folder alone=$work/alone
   folder=queue-selftest-$version-linux-$arch
   expect_static_archive "$dir/$folder.tar.xz" "$folder" "$version"
   expect_static_program "$work/$folder/queue-selftest" "$arch"
+  expect_tested_build "$work/$folder/queue-selftest" "${release_build[$arch]}/queue-selftest-static"
   mkdir "$alone"
   cp "$work/$folder/queue-selftest" "$alone/"
   expect_runs_alone "$alone" "$arch"
@@ -339,8 +340,7 @@ emulation_lacks() {
 # from a fresh wine prefix's C: drive: the transcript in CR LF.
 properties zip plain needs=release params="$(toolchain_archs windows)"
 case_zip() {
-  local arch=$1 dir=$build_dir/release version zip folder
-  version=$(release_version "$dir")
+  local arch=$1 dir=$build_dir/release zip folder
   zip=$dir/queue-selftest-$version-windows-$arch.zip
   folder=queue-selftest-$version-windows-$arch
   [ -f "$zip" ] || fail "$zip is missing"
@@ -359,6 +359,13 @@ case_zip() {
 
   local exe=$prefix/drive_c/$folder/queue-selftest.exe
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
+  # (A Windows image has no build ID: the tested one, stripped as the
+  # install strips it, which stamps it with the release's time, is the same
+  # file.)
+  SOURCE_DATE_EPOCH=$(release_time) \
+    "${mingw_triple[$arch]}-strip" -o "$work/tested.exe" "${release_build[$arch]}/queue-selftest.exe" ||
+    fail "${release_build[$arch]}/queue-selftest.exe, of which $exe is packed, cannot be read"
+  cmp -s "$exe" "$work/tested.exe" || fail "$exe is not the tested ${release_build[$arch]}/queue-selftest.exe"
   expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
   "${wine_run[@]}" --end
@@ -399,8 +406,7 @@ case_minimums() {
 # control in it, from which the program builds and runs.
 properties source_archive plain cores needs=release timeout=900
 case_source_archive() {
-  local dir=$build_dir/release version archive found
-  version=$(release_version "$dir")
+  local dir=$build_dir/release archive found
   archive=$dir/queue-selftest-$version.tar.xz
   found=$(tar -tJf "$archive" | grep -v "^queue-selftest-$version/") &&
     fail "the source archive holds $(head -n 3 <<<"$found" | tr '\n' ' ') outside its folder"

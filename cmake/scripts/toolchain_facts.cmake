@@ -1,8 +1,9 @@
 # Prints a line for each target of the families FAMILIES (default: every
 # family): its name, then what its toolchain file sets each variable of FACTS
-# to, separated by tabs, the items of a list by blanks (see
+# to, separated by tabs, the items of a list by blanks; the fact BUILD is the
+# build that makes its programs, default or its own name (see
 # cmake/toolchain_facts.cmake).
-#   cmake -DFAMILIES=linux -DFACTS="CROSS_TRIPLE;CROSS_PACKAGES" -P toolchain_facts.cmake
+#   cmake -DFAMILIES=linux -DFACTS="BUILD;CROSS_PACKAGES" -P toolchain_facts.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../toolchain_facts.cmake)
 
 toolchain_files(files ${FAMILIES})

@@ -1,7 +1,7 @@
 # 32-bit Windows (x86), the console program's own platform.
 set(MINGW_TRIPLE i686-w64-mingw32)
 set(CMAKE_SYSTEM_PROCESSOR x86)
-set(CROSS_PACKAGES g++-mingw-w64-i686)
+set(CROSS_PACKAGES g++-mingw-w64-i686 wine64)  # (wine64's loader runs 32-bit programs too)
 set(CROSS_QEMU qemu-i386)  # runs the 32-bit wine (through binfmt_misc)
 set(CROSS_PE_FORMAT pei-i386)
 set(CROSS_PE_MACHINE i386)
