@@ -55,17 +55,19 @@ case_program() {
 # The statically linked program names no loader and no library. Where the
 # target links -static-pie it is position independent, its own relocations
 # bound at start; elsewhere it is at a fixed place, with no relocations to
-# bind. The stack protector is linked in from the C library, and so are the
-# checking copies that fortification calls, which work: the fortify probe,
-# linked as the program is and handed a copy longer than its buffer, is
-# stopped by the C library's check (not by the stack protector, after the
-# damage). (Which of the C library's own names for the copies a program
-# keeps differs: glibc 2.41 keeps local ones alone on some targets.)
+# bind. The stack protector's failure and the checking copies that
+# fortification calls are linked in from the C library, and work, as two
+# probes linked as the program is show (which of the C library's own names
+# for them a static program keeps differs between targets and glibc
+# versions, so the probes are asked, not the symbols): the fortify probe,
+# handed a copy longer than its buffer, is stopped by the C library's check
+# (not by the stack protector, after the damage); the stack protector probe,
+# handed more than its local array holds, is stopped by the stack protector
+# as it returns.
 properties static plain optimised
 case_static() {
   require_tool readelf
-  require_tool nm
-  local built=$static_program_file headers symbols
+  local built=$static_program_file headers
   [ -n "$built" ] || fail "$build_dir has no statically linked program"
   read_elf "$built"
   expect_self_contained "$built" "$headers"
@@ -76,13 +78,16 @@ case_static() {
   else
     expect_in_headers '^ *Type: +EXEC ' "$built is not an executable at a fixed place"
   fi
-  symbols=$(nm "$built") || fail "cannot read the symbols of $built"
-  grep -q ' T __stack_chk_fail$' <<<"$symbols" || fail "$built has no stack protector"
   expect_linked_hardening "$built"
   [ -n "$fortify_probe_static" ] || fail "$build_dir has no statically linked fortify probe"
   capture "$fortify_probe_static" "$(printf '%080d' 0)"
   grep -q '^\*\*\* buffer overflow detected \*\*\*' "$err" ||
     fail "a copy past the buffer of the static fortify probe was not stopped by the checking copies"
+  expect_status 134
+  [ -n "$stack_protector_probe_static" ] || fail "$build_dir has no statically linked stack protector probe"
+  capture "$stack_protector_probe_static" "$(printf '%080d' 0)"
+  grep -q '^\*\*\* stack smashing detected \*\*\*' "$err" ||
+    fail "a write past the local array of the static stack protector probe was not stopped by the stack protector"
   expect_status 134
 }
 
