@@ -5,8 +5,11 @@
 # per case, says what a case needs beyond the defaults with `properties`, and
 # ends with `run_case "$@"`. Every script so takes the same arguments:
 #
-#   SCRIPT --list     its cases, one a line, with their properties (CMake
-#                     registers a test for each, see cmake/script_cases.cmake)
+#   SCRIPT --list     its cases, one a line, with their properties
+#   SCRIPT --tests KIND [TRAIT...]
+#                     the CTest tests of its cases that a build of the kind
+#                     runs, with their test properties (list_tests; CMake
+#                     registers each, see cmake/script_cases.cmake)
 #   SCRIPT --build DIR [--static] CASE
 #                     runs CASE against the build folder DIR: its programs, in
 #                     a cross build each through a script that runs it under
@@ -51,7 +54,8 @@ read -r -a write_lengths <<<"${line_writes[*]}"
 # --- Cases --------------------------------------------------------------------
 
 # What a case needs beyond the defaults: `properties NAME WORD...`, in words of
-# these kinds (CMake reads them from --list):
+# these kinds, read here alone (for_each_case; CMake registers the tests that
+# --tests prints, with the test properties the words make):
 #   on=KIND,...       the builds it runs in: host (a Linux build for this
 #                     machine), cross (a Linux build for another one), linux
 #                     (both) or windows; default linux
@@ -94,21 +98,27 @@ toolchain_archs() {
 suite_label=e2e
 default_on=linux
 
-# Prints every case of the script, NAME and its properties, one a line, with
-# the builds it runs in spelled out: "deb.amd64 label=install on=host plain".
-list_cases() {
-  local function words word on item kinds params param rest name instances
+# for_each_case COMMAND: runs COMMAND once for each case of the script (each
+# param of a case with params=), with these set: `name`, the case's name
+# (NAME, or NAME.PARAM); `kinds`, the builds it runs in (host cross windows);
+# `words`, its other properties, {} made the param. Fails on a property no
+# case can have.
+for_each_case() {
+  local function word item params param on
   for name in "${!case_properties[@]}"; do
     declare -F "case_$name" >/dev/null || fail "properties for no case: $name"
   done
   for function in $(declare -F | sed -n 's/^declare -f case_//p'); do
-    read -r -a words <<<"${case_properties[$function]-}"
-    on=$default_on params='' rest=()
-    for word in ${words[@]+"${words[@]}"}; do
+    local -a all=()
+    read -r -a all <<<"${case_properties[$function]-}"
+    on=$default_on params='' words=()
+    for word in ${all[@]+"${all[@]}"}; do
       case $word in
         on=*) on=${word#on=} ;;
         params=*) params=${word#params=} ;;
-        *) rest+=("$word") ;;
+        plain | optimised | uncounted | cores | static | timeout=* | sets=* | needs=* | lock=*)
+          words+=("$word") ;;
+        *) fail "$function: no such property: $word" ;;
       esac
     done
     kinds=()
@@ -119,15 +129,71 @@ list_cases() {
         *) fail "$function: no such kind of build: $item" ;;
       esac
     done
-    on=${kinds[*]}
-    instances=("")
+    local -a instances=("") template=(${words[@]+"${words[@]}"})
     [ -z "$params" ] || read -r -a instances <<<"${params//,/ }"
     for param in "${instances[@]}"; do
       name=$function${param:+.$param}
-      words=("$name" "label=$suite_label" "on=${on// /,}" ${rest[@]+"${rest[@]}"})
-      echo "${words[*]//\{\}/$param}"
+      words=(${template[@]+"${template[@]//\{\}/$param}"})
+      "$1"
     done
   done
+}
+
+# Prints every case of the script, NAME and its properties, one a line, with
+# the builds it runs in spelled out: "deb.amd64 on=host plain needs=release".
+list_cases() {
+  local name kinds words
+  print_case() {
+    local line=("$name" "on=$(IFS=,; echo "${kinds[*]}")" ${words[@]+"${words[@]}"})
+    echo "${line[*]}"
+  }
+  for_each_case print_case
+}
+
+# Prints a line for each CTest test that a build of the kind $1 (host, cross
+# or windows) runs, whose traits follow (sanitized, debug, coverage, static:
+# it has a statically linked program): the test's name, the arguments that
+# run its case after --build DIR, and its test properties as PROPERTY=VALUE,
+# a list's items separated by commas. A case CASE of NAME_test.sh is the test
+# NAME.CASE; with `static`, where the build has a static program, also
+# static_NAME.CASE against it (--static). In a cross build every case but
+# the one that sets the fixture `emulation` needs it.
+list_tests() {
+  local kind=$1 suite name kinds words
+  shift
+  suite=$(basename "$0" _test.sh)
+  local -A trait=()
+  local item
+  for item in "$@"; do trait[$item]=1; done
+  test_lines() {
+    [[ " ${kinds[*]} " == *" $kind "* ]] || return 0
+    local word setup='' required='' programs=(dynamic) properties=("LABELS=$suite_label")
+    for word in ${words[@]+"${words[@]}"}; do
+      case $word in
+        plain) [ -z "${trait[sanitized]-}" ] || return 0 ;;
+        optimised) [ -z "${trait[debug]-}" ] || return 0 ;;
+        uncounted) [ -z "${trait[coverage]-}" ] || return 0 ;;
+        static) [ -z "${trait[static]-}" ] || programs+=(static) ;;
+        # (CTest gives a test asking more slots than its parallel level all of them.)
+        cores) properties+=("PROCESSORS=$(nproc --all)") ;;
+        timeout=*) properties+=("TIMEOUT=${word#*=}") ;;
+        sets=*) setup=${word#*=}; properties+=("FIXTURES_SETUP=$setup") ;;
+        needs=*) required=${word#*=} ;;
+        lock=*) properties+=("RESOURCE_LOCK=${word#*=}") ;;
+      esac
+    done
+    if [ "$kind" != host ] && [[ ",$setup," != *,emulation,* ]]; then required+=${required:+,}emulation; fi
+    [ -z "$required" ] || properties+=("FIXTURES_REQUIRED=$required")
+    local program
+    for program in "${programs[@]}"; do
+      if [ "$program" == static ]; then
+        echo "static_$suite.$name --static $name ${properties[*]}"
+      else
+        echo "$suite.$name $name ${properties[*]}"
+      fi
+    done
+  }
+  for_each_case test_lines
 }
 
 # The commands that run the build's programs, which run_case makes of the
@@ -187,12 +253,14 @@ set_jobs() {
   export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 }
 
-# usage: run_case --list | run_case --build DIR [--static] CASE
+# usage: run_case --list | run_case --tests KIND [TRAIT...] |
+#        run_case --build DIR [--static] CASE
 run_case() {
   local build_folder='' static=
   while [ $# -gt 0 ]; do
     case $1 in
       --list) list_cases; exit 0 ;;
+      --tests) shift; list_tests "$@"; exit 0 ;;
       --build) build_folder=${2-}; shift 2 || break ;;
       --static) static=1; shift ;;
       *) break ;;
