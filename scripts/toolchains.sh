@@ -16,8 +16,9 @@ toolchain_facts() {
     -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/scripts/toolchain_facts.cmake"
 }
 
-# cross_targets: the name of each target the cross preset builds, every one
-# but this machine's own, one a line ("linux-s390x", "windows-x86").
+# cross_targets [FAMILIES]: the name of each target of the families that the
+# cross preset builds, every one but this machine's own, one a line
+# ("linux-s390x", "windows-x86").
 cross_targets() {
-  toolchain_facts "" BUILD | awk -F '\t' '$2 != "default" { print $1 }'
+  toolchain_facts "${1-}" BUILD | awk -F '\t' '$2 != "default" { print $1 }'
 }
