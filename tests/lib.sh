@@ -98,29 +98,35 @@ toolchain_archs() {
 suite_label=e2e
 default_on=linux
 
+# read_properties FUNCTION: reads the properties of the case FUNCTION into
+# `on` and `params` and the others, as they stand, into `words`; fails on a
+# property no case can have.
+read_properties() {
+  local word all=()
+  read -r -a all <<<"${case_properties[$1]-}"
+  on=$default_on params='' words=()
+  for word in ${all[@]+"${all[@]}"}; do
+    case $word in
+      on=*) on=${word#on=} ;;
+      params=*) params=${word#params=} ;;
+      plain | optimised | uncounted | cores | static | timeout=* | sets=* | needs=* | lock=*)
+        words+=("$word") ;;
+      *) fail "$1: no such property: $word" ;;
+    esac
+  done
+}
+
 # for_each_case COMMAND: runs COMMAND once for each case of the script (each
 # param of a case with params=), with these set: `name`, the case's name
 # (NAME, or NAME.PARAM); `kinds`, the builds it runs in (host cross windows);
-# `words`, its other properties, {} made the param. Fails on a property no
-# case can have.
+# `words`, its other properties, {} made the param.
 for_each_case() {
-  local function word item params param on
+  local function item params param on
   for name in "${!case_properties[@]}"; do
     declare -F "case_$name" >/dev/null || fail "properties for no case: $name"
   done
   for function in $(declare -F | sed -n 's/^declare -f case_//p'); do
-    local -a all=()
-    read -r -a all <<<"${case_properties[$function]-}"
-    on=$default_on params='' words=()
-    for word in ${all[@]+"${all[@]}"}; do
-      case $word in
-        on=*) on=${word#on=} ;;
-        params=*) params=${word#params=} ;;
-        plain | optimised | uncounted | cores | static | timeout=* | sets=* | needs=* | lock=*)
-          words+=("$word") ;;
-        *) fail "$function: no such property: $word" ;;
-      esac
-    done
+    read_properties "$function"
     kinds=()
     for item in ${on//,/ }; do
       case $item in
@@ -246,8 +252,10 @@ enter_build_home() {
 # Sets `jobs`, the processes the case $1 may run at once: the cores CTest
 # counts it as taking (see `properties`), and so the builds it starts.
 set_jobs() {
+  local on params words
+  read_properties "$1"
   jobs=1
-  if [[ " ${case_properties[$1]-} " == *" cores "* ]]; then
+  if [[ " ${words[*]} " == *" cores "* ]]; then
     jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
   fi
   export CMAKE_BUILD_PARALLEL_LEVEL=$jobs

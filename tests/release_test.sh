@@ -108,8 +108,8 @@ case_deb() {
 expect_packaged_program() {
   local package=$1 packaged=$2 arch=$3 found runner
   found=$(machine_of "$packaged")
-  [ "$found" == "$(arch_machine "$arch")" ] ||
-    fail "$package holds a program for $found, not $(arch_machine "$arch")"
+  [ "$found" == "${deb_machine[$arch]}" ] ||
+    fail "$package holds a program for $found, not ${deb_machine[$arch]}"
   expect_shipped_program "$packaged"
   expect_tested_build "$packaged" "${release_build[$arch]}/queue-selftest"
   runner_for "$packaged" "$arch"
@@ -143,12 +143,6 @@ runner_for() {
   [ ${#runner[@]} -eq 0 ] || require_tool "${runner[0]}"
   if [ ${#runner[@]} -gt 0 ] && [ -n "$libraries" ]; then runner=("${runner[0]}" -L "$libraries"); fi
   runner+=("$file")
-}
-
-# The machine readelf names for the architecture $1's programs, as its
-# toolchain file says.
-arch_machine() {
-  echo "${deb_machine[$1]}"
 }
 
 # One RPM package, as rpm reads it (expect_rpm_header) and as it installs
@@ -282,7 +276,7 @@ expect_static_program() {
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
   expect_self_contained "$unpacked" "$headers"
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
-  [ "$found" == "$(arch_machine "$arch")" ] || fail "$unpacked is for $found, not $(arch_machine "$arch")"
+  [ "$found" == "${deb_machine[$arch]}" ] || fail "$unpacked is for $found, not ${deb_machine[$arch]}"
   expect_shipped_program "$unpacked"
   # (Stripped, the program keeps the type names of what it links in.)
   found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u)
