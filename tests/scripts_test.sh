@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The project's own scripts, run as they are against stand-ins for the tools
+# they drive (tests/stand-ins/): scripts/setup on a table of Debian machines,
+# scripts/test's pool of builds, wine-run with a wine of its own, .ci/run's
+# steps, scripts/coverage, and the harness's promise that a case leaves the
+# caller's home and temporary folder as they were.
+# usage: see lib.sh
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
+suite_label=scripts
+default_on=host
+
+stand_ins=$(cd "$(dirname "$0")/stand-ins" && pwd)
+
+# A folder of commands, each NAME a link to the stand-in FILE, for
+# `stand_in_bin FOLDER FILE:NAME...`.
+stand_in_bin() {
+  local folder=$1 item
+  shift
+  mkdir -p "$folder"
+  for item in "$@"; do ln -sf "$stand_ins/${item%%:*}" "$folder/${item#*:}"; done
+}
+
+# --- scripts/setup --------------------------------------------------------------
+
+# The machine for the row $1 of the table below, in the folder $machine: its
+# release, apt source, archive and what it has installed, as the stand-in apt
+# reads them (tests/stand-ins/apt). Sets what scripts/setup must do there:
+# `calls`, what it asks of apt-get and dpkg, a line each; `source_file` and
+# `source_text`, the apt source it adds; `error`, the message it stops with.
+# Every machine but the last is amd64 with binfmt_misc, and has the suite's
+# packages but those named absent.
+setup_machine() {
+  local codename=bookworm
+  calls=() source_file='' source_text='' error=''
+  local packages=("qemu-user bookworm 1:7.2+dfsg-7" "qemu-user bookworm-backports 1:10.0.2+ds-1"
+                  "g++-11 bookworm 11.3.0-12" "g++-12 bookworm 12.2.0-14")
+  local absent=(qemu-user g++-11 g++-12 wine32:i386) suites="bookworm bookworm-updates bookworm-backports"
+  local one_line='' installed=() foreign=() registered=''
+  local fresh=("dpkg --add-architecture i386" "apt-get update")
+  local install="apt-get install -y --no-install-recommends"
+  case $1 in
+    bookworm)
+      calls=("${fresh[@]}" "$install g++-11 wine32:i386" "$install -t bookworm-backports qemu-user") ;;
+    bookworm_without_backports | bookworm_one_line_source)
+      suites="bookworm bookworm-updates"
+      source_file=etc/apt/sources.list.d/bookworm-backports.sources
+      source_text=$'Types: deb\nURIs: http://archive.invalid/debian\nSuites: bookworm-backports\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg'
+      if [ "$1" == bookworm_one_line_source ]; then
+        one_line=1
+        source_file=etc/apt/sources.list.d/bookworm-backports.list
+        source_text="deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://archive.invalid/debian bookworm-backports main"
+      fi
+      calls=("${fresh[@]}" "apt-get update" "$install g++-11 wine32:i386"
+             "$install -t bookworm-backports qemu-user") ;;
+    trixie)
+      codename=trixie suites="trixie trixie-updates"
+      packages=("qemu-user trixie 1:10.0.6+ds-0+deb13u2" "g++-12 trixie 12.4.0-5" "g++-13 trixie 13.3.0-3"
+                "g++-14 trixie 14.2.0-19")
+      absent=(qemu-user g++-12 g++-13 g++-14 wine32:i386)
+      calls=("${fresh[@]}" "$install g++-12 wine32:i386" "$install qemu-user") ;;
+    unknown_release)
+      codename=oldie suites=oldie
+      packages=("qemu-user oldie 1:10.0" "g++-9 oldie 9.3.0" "g++-10 oldie 10.2.1")
+      absent=(g++-9 g++-10) installed=("qemu-user 1:10.0") foreign=(i386) registered=1
+      calls=("apt-get update")
+      error="the archive of oldie has no g++-11 or a later g++-N: this release is not one the suite knows (Debian 12 and 13 are)" ;;
+    package_not_in_archive)
+      packages+=("lintian bookworm none" "lintian bookworm-backports none")
+      absent+=(lintian)
+      calls=("${fresh[@]}")
+      error="the archive of bookworm has no lintian: this release is not one the suite knows (Debian 12 and 13 are)" ;;
+    set_up)
+      absent=(g++-12) installed=("qemu-user 1:10.0.2+ds-1~bpo12+1") foreign=(i386) registered=1 ;;
+    *) fail "no such machine: $1" ;;
+  esac
+  mkdir -p "$machine/etc/apt/sources.list.d" "$machine/proc/sys/fs/binfmt_misc"
+  printf 'PRETTY_NAME="Debian"\nID=debian\nVERSION_CODENAME=%s\n' "$codename" >"$machine/etc/os-release"
+  if [ -n "$one_line" ]; then
+    local suite
+    for suite in $suites; do
+      echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://archive.invalid/debian $suite main"
+    done >"$machine/etc/apt/sources.list"
+  else
+    printf 'Types: deb\nURIs: http://archive.invalid/debian\nSuites: %s\nComponents: main\nSigned-By: %s\n' \
+      "$suites" /usr/share/keyrings/debian-archive-keyring.gpg >"$machine/etc/apt/sources.list.d/debian.sources"
+  fi
+  printf '%s\n' "${packages[@]}" >"$machine/packages"
+  printf '%s\n' ${absent[@]+"${absent[@]}"} >"$machine/absent"
+  printf '%s\n' ${installed[@]+"${installed[@]}"} >"$machine/installed"
+  printf '%s\n' ${foreign[@]+"${foreign[@]}"} >"$machine/foreign"
+  : >"$machine/proc/sys/fs/binfmt_misc/register"
+  [ -z "$registered" ] || echo enabled >"$machine/proc/sys/fs/binfmt_misc/qemu-i386"
+  # apt has read the lists of a machine that is set up; a fresh one's are empty.
+  [ -z "$registered" ] || sed -n 's/^Suites: //p' "$machine/etc/apt/sources.list.d/debian.sources" |
+    tr ' ' '\n' >"$machine/lists"
+}
+
+# scripts/setup on each machine asks apt for what the machine lacks, from where
+# it must come (qemu from the backports where the release's is too old, the
+# oldest GCC the build takes), adds the backports' source in the machine's own
+# format when it has none, and registers qemu with binfmt_misc; or stops
+# before installing anything, naming what the archive lacks. Run again, it
+# changes nothing.
+properties setup params=bookworm,bookworm_without_backports,bookworm_one_line_source,trixie,unknown_release,package_not_in_archive,set_up
+case_setup() {
+  local machine=$work/machine calls source_file source_text error found
+  setup_machine "$1"
+  stand_in_bin "$work/bin" apt:apt-get apt:apt-cache apt:dpkg apt:dpkg-query apt:sudo
+  local setup=(env "PATH=$work/bin:$PATH" "QUEUE_SELFTEST_SETUP_ROOT=$machine" "$source_dir/scripts/setup")
+  capture "${setup[@]}"
+  found=$(cat "$machine/calls" 2>/dev/null)
+  [ "$found" == "$(printf '%s\n' ${calls[@]+"${calls[@]}"})" ] ||
+    fail "scripts/setup called $(escaped "$found"), expected $(escaped "$(printf '%s\n' ${calls[@]+"${calls[@]}"})")"
+  if [ -n "$error" ]; then
+    expect_status 1
+    expect_stderr "scripts/setup: $error"$'\n'
+    return 0
+  fi
+  expect_status 0
+  expect_stderr ""
+  local file=$machine/$source_file
+  if [ -n "$source_file" ]; then
+    [ -f "$file" ] || fail "no apt source $source_file added: $(ls "$machine/etc/apt/sources.list.d")"
+    read_whole found "$file"
+    [ "$found" == "$source_text"$'\n' ] || fail "$source_file differs $(first_difference "$source_text"$'\n' "$found")"
+  fi
+  if [ "$1" != set_up ]; then
+    grep -q '^:qemu-i386:' "$machine/proc/sys/fs/binfmt_misc/register" ||
+      fail "qemu-user's entry was not registered with binfmt_misc"
+    # (What the kernel does with it.)
+    echo enabled >"$machine/proc/sys/fs/binfmt_misc/qemu-i386"
+  fi
+  rm -f "$machine/calls"
+  context="run again"
+  capture "${setup[@]}"
+  expect_status 0
+  expect_stdout ""
+  [ ! -f "$machine/calls" ] || fail "scripts/setup changed a set-up machine: $(cat "$machine/calls")"
+}
+
+run_case "$@"
