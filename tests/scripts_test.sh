@@ -139,4 +139,65 @@ case_setup() {
   [ ! -f "$machine/calls" ] || fail "scripts/setup changed a set-up machine: $(cat "$machine/calls")"
 }
 
+# --- scripts/test's pool of builds -----------------------------------------------
+
+# scripts/test in a copy of the scripts, with stand-in builds and tests
+# (tests/stand-ins/build) on a machine of 8 cores of which it is given 3:
+# every build is configured and built once, all before any test runs; the
+# optimised build's tests run alone on the 3 cores, then the others'; a
+# failed build's tests do not run, and the suite fails naming it. At no time
+# do the running steps take more than the 3 cores between them.
+properties test_pool params=passing,failing_build
+case_test_pool() {
+  local tree=$work/tree events=$work/events cores=3 fails=''
+  [ "$1" == passing ] || fails=linux-s390x
+  mkdir -p "$tree"
+  cp -r "$source_dir/scripts" "$source_dir/cmake" "$tree"
+  ln -sf "$stand_ins/build" "$tree/scripts/setup"
+  stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
+  local builds
+  mapfile -t builds < <(echo default; echo asan; cross_targets)
+  capture env "PATH=$work/bin:$PATH" "STAND_IN_EVENTS=$events" "STAND_IN_FAILS=$fails" \
+    "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
+  local faults
+  faults=$(awk -v cores="$cores" -v builds="${builds[*]}" -v fails="$fails" '
+    function fault(text) { print text; failed = 1 }
+    $1 == "configure" { configured[$2]++ }
+    $1 == "start" {
+      if ($2 == "test" && running > 0 && ($3 == "default" || alone)) fault("tests of " $3 " started beside others")
+      if ($2 == "test" && built < n) fault("tests of " $3 " started before every build was built")
+      if ($2 == "test" && $3 == "default" && $4 != cores) fault("the tests of default were given " $4 " cores, not " cores)
+      started[$2, $3]++; share[$2, $3] = $4; running++; taken += $4
+      if ($3 == "default" && $2 == "test") alone = 1
+      if (taken > cores) fault("the running steps took " taken " cores at once: more than " cores)
+    }
+    $1 == "end" {
+      running--; taken -= share[$2, $3]
+      if ($2 == "build") built++
+      if ($2 == "test" && $3 == "default") alone = 0
+    }
+    END {
+      n = split(builds, names, " ")
+      for (i = 1; i <= n; i++) {
+        b = names[i]
+        if (configured[b] != 1) fault(b " was configured " configured[b] + 0 " times")
+        if (started["build", b] != 1) fault(b " was built " started["build", b] + 0 " times")
+        tests = (b == fails) ? 0 : 1
+        if (started["test", b] != tests) fault(b "'"'"'s tests ran " started["test", b] + 0 " times, not " tests)
+      }
+    }' n=$((${#builds[@]})) "$events")
+  [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
+  if [ -z "$fails" ]; then
+    expect_status 0
+    local said
+    said=$(sed -n 's/^scripts\/test: every suite passed: //p' "$out" | tr ' ' '\n' | sort)
+    [ "$said" == "$(printf '%s\n' "${builds[@]}" | sort)" ] ||
+      fail "scripts/test did not say that every suite passed: $(tail -n 1 "$out")"
+  else
+    expect_status 1
+    grep -qx "scripts/test: FAILED: $fails (see the failing tests above)" "$err" ||
+      fail "scripts/test did not name the failed build $fails"
+  fi
+}
+
 run_case "$@"
