@@ -200,4 +200,36 @@ case_test_pool() {
   fi
 }
 
+# --- wine-run --------------------------------------------------------------------
+
+# cmake/toolchains/wine-run with a stand-in wine (tests/stand-ins/wine): the
+# program sees no TMPDIR (Debian 13's wine aborts on one), a home beside the
+# prefix and a font cache there, not the system's; a start that lost its
+# server, or ended silently, is made once more, and said so (on standard
+# error when the output is captured, else in the prefix's log); a program
+# that wrote and failed is not run again.
+properties wine_run params=environment,lost_server,silent_start,failing_program
+case_wine_run() {
+  local prefix=$work/wine/prefix behaviour=environment runs=1 expected_err=''
+  local seen="TMPDIR=(unset)"$'\n'"HOME=$prefix.home"$'\n'"font cache=$prefix.home/fontconfig"$'\n'
+  local expected=$seen expected_status=0 captured=(--captured)
+  case $1 in
+    lost_server)
+      behaviour=lose-once runs=2
+      expected_err="wine-run: wine did not start program.exe (status 1, nothing of its own written): made again"$'\n' ;;
+    silent_start) behaviour=silent-once runs=2 captured=() ;;
+    failing_program) behaviour=fail expected='' expected_err="program.exe failed"$'\n' expected_status=3 ;;
+  esac
+  stand_in_bin "$work/bin" wine:wine64 wine:wineserver
+  capture env "PATH=$work/bin:$PATH" "STAND_IN_WINE=$behaviour" \
+    "$source_dir/cmake/toolchains/wine-run" x64 "$prefix" ${captured[@]+"${captured[@]}"} program.exe
+  expect_status "$expected_status"
+  expect_stdout "$expected"
+  expect_stderr "$expected_err"
+  [ "$(wc -l <"$prefix.runs")" -eq "$runs" ] || fail "the program was run $(wc -l <"$prefix.runs") times, not $runs"
+  [ "$1" != silent_start ] || grep -q '^wine did not start program.exe (status 1' "$prefix.log" ||
+    fail "the run made again is not in $prefix.log"
+  [ "$1" != environment ] || [ -d "$prefix.home/fontconfig" ] || fail "fontconfig's cache folder was not made"
+}
+
 run_case "$@"
