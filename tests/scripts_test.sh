@@ -232,4 +232,69 @@ case_wine_run() {
   [ "$1" != environment ] || [ -d "$prefix.home/fontconfig" ] || fail "fontconfig's cache folder was not made"
 }
 
+# --- The harness ---------------------------------------------------------------
+
+# A build folder of its own for tests/stand-ins/suite.sh, in $work/build: this
+# build's facts, but for the folder.
+harness_build() {
+  mkdir -p "$work/build/tests"
+  { cat "$build_dir/tests/facts.sh"; echo "build_dir='$work/build'"; } >"$work/build/tests/facts.sh"
+}
+
+# A case (of tests/stand-ins/suite.sh) leaves the caller's home and temporary
+# folder as they were, whether the caller names a temporary folder or not:
+# what its tools leave there goes with the case, into the build's home and
+# its own temporary folder. rpm keeps its database in the build even where
+# the system's rpm would keep it in /var/lib/rpm, as Debian 13's does (its
+# settings here a copy of this machine's saying so).
+properties harness_home_and_temporary
+case_harness_home_and_temporary() {
+  require_tool rpm
+  local caller=$work/caller system_rpm=$work/rpm-settings file found
+  mkdir -p "$caller/home" "$caller/tmp" "$system_rpm"
+  for file in "$(rpm --eval '%{_rpmconfigdir}')"/*; do ln -s "$file" "$system_rpm/"; done
+  rm "$system_rpm/macros"
+  sed 's|^%_dbpath[[:space:]].*|%_dbpath /var/lib/rpm|' "$(rpm --eval '%{_rpmconfigdir}')/macros" >"$system_rpm/macros"
+  harness_build
+  local temporary
+  for temporary in "$caller/tmp" ''; do
+    context="TMPDIR '${temporary}'"
+    local temporary_setting=(-u TMPDIR)
+    [ -z "$temporary" ] || temporary_setting=("TMPDIR=$temporary")
+    capture env "${temporary_setting[@]}" HOME="$caller/home" RPM_CONFIGDIR="$system_rpm" bash "$stand_ins/suite.sh" --build "$work/build" leaves_files
+    expect_status 0
+    found=$(sed -n 's/^temporary=//p' "$out")
+    [ -n "$found" ] && [ ! -e "$found" ] || fail "the case left its temporary file $found"
+    found=$(find "$caller/home" "$caller/tmp" -mindepth 1)
+    [ -z "$found" ] || fail "the case wrote into the caller's folders: $found"
+    grep -qx "home=$work/build/home" "$out" || fail "the case's home is not the build's: $(grep '^home=' "$out")"
+    grep -qx "rpm database=$work/build/home/.rpmdb" "$out" ||
+      fail "rpm's database is not in the build's home: $(grep '^rpm database=' "$out")"
+  done
+}
+
+# A case that runs several processes at once may run as many as CTest gives
+# it, whatever the machine has (8 cores, says a stand-in nproc), and so may
+# the builds it starts; any other case runs one.
+properties harness_jobs params=jobs,one_job
+case_harness_jobs() {
+  local expected=1
+  [ "$1" == one_job ] || expected=3
+  stand_in_bin "$work/bin" build:nproc
+  harness_build
+  capture env "PATH=$work/bin:$PATH" CTEST_PARALLEL_LEVEL=3 bash "$stand_ins/suite.sh" --build "$work/build" "$1"
+  expect_status 0
+  grep -qx "jobs=$expected builds=$expected" "$out" || fail "the case $(grep '^jobs=' "$out"), expected $expected"
+}
+
+# A run that ignores SIGTERM past its limit is killed 5 s later, with what it
+# started, and fails its case by name; its case does not wait for it.
+properties harness_hang
+case_harness_hang() {
+  harness_build
+  run_limit=30 capture bash "$stand_ins/suite.sh" --build "$work/build" hangs
+  expect_status 1
+  grep -q '^FAIL: the run did not end within 1 s: ' "$err" || fail "the case did not fail for the run's limit"
+}
+
 run_case "$@"

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A suite's script as tests/lib.sh runs it, with cases that do what the cases
+# of the real suites do to the world around them, for the tests of the
+# harness (scripts_test.sh's harness.*).
+# usage: see lib.sh
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/../lib.sh"
+
+# Leaves a file in its temporary folder and one in its home, as lintian and
+# rpm do, and says where they are and where rpm keeps its database.
+case_leaves_files() {
+  echo "temporary=$(mktemp)"
+  touch "$HOME/.harness-probe"
+  echo "home=$HOME"
+  echo "rpm database=$(rpm --eval %_dbpath)"
+}
+
+# Say how many processes they may run at once.
+properties jobs cores
+case_jobs() { echo "jobs=$jobs builds=$CMAKE_BUILD_PARALLEL_LEVEL"; }
+case_one_job() { echo "jobs=$jobs builds=$CMAKE_BUILD_PARALLEL_LEVEL"; }
+
+# Runs what ignores SIGTERM, with a limit of a second.
+case_hangs() {
+  run_limit=1 capture bash -c 'trap "" TERM; sleep 60'
+}
+
+run_case "$@"
