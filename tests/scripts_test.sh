@@ -297,4 +297,76 @@ case_harness_hang() {
   grep -q '^FAIL: the run did not end within 1 s: ' "$err" || fail "the case did not fail for the run's limit"
 }
 
+# --- .ci/run and scripts/coverage ---------------------------------------------------
+
+# A copy of the sources' files named, in $work/tree, with each PATH of
+# `STAND_IN:PATH` a link to that stand-in instead.
+tree_copy() {
+  local item
+  mkdir -p "$work/tree"
+  for item in "$@"; do
+    mkdir -p "$(dirname "$work/tree/${item#*:}")"
+    if [[ $item == *:* ]]; then
+      ln -s "$stand_ins/${item%%:*}" "$work/tree/${item#*:}"
+    else
+      cp -r "$source_dir/$item" "$work/tree/$item"
+    fi
+  done
+}
+
+# .ci/run, in a copy whose steps are stand-ins (tests/stand-ins/step): the
+# suite runs with a home of its own, then each later step in turn; a file the
+# suite leaves in that home, directly in it or deeper, fails the run naming
+# it, as a failing suite does, and no later step runs.
+properties ci_run params=passing,file_in_home,file_deep_in_home,failing_suite
+case_ci_run() {
+  local suite=pass events=$work/events left=''
+  case $1 in
+    file_in_home) suite=write:.rpmmacros left=.rpmmacros ;;
+    file_deep_in_home) suite=write:.cache/enchant/x left=.cache ;;
+    failing_suite) suite=fail ;;
+  esac
+  tree_copy .ci/run step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
+  capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
+  local home
+  home=$(sed -n '1s/^scripts\/test  *(home \(.*\))$/\1/p' "$events")
+  [ -n "$home" ] && [ "$home" != "$HOME" ] || fail "the suite did not run first, with a home of its own: $(head -n 1 "$events")"
+  if [ "$1" != passing ]; then
+    expect_status 1
+    [ "$(wc -l <"$events")" -eq 1 ] || fail "steps ran after the suite failed: $(tail -n +2 "$events")"
+    [ -z "$left" ] || grep -qx "$home/$left" "$err" || fail ".ci/run did not name $home/$left"
+    rm -rf "$home"
+    return 0
+  fi
+  expect_status 0
+  [ ! -e "$home" ] || fail "the suite's home $home was left behind"
+  local this other
+  this=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  other=$(sed -n '4s/^scripts\/fresh-debian \([a-z]*\) .*/\1/p' "$events")
+  [[ " bookworm trixie " == *" $other "* ]] && [ "$other" != "$this" ] ||
+    fail "the fresh root is of '$other', not the release this machine does not run"
+  local expected=("bench/measure.sh build/default (home $HOME)"
+                  ".ci/reproducible --from-git build/default/release (home $HOME)"
+                  "scripts/fresh-debian $other (home $HOME)")
+  [ "$(tail -n +2 "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
+    fail "after the suite, .ci/run ran $(tail -n +2 "$events" | escaped "$(cat)")"
+}
+
+# scripts/coverage counts from nothing: the counts of an earlier run are gone
+# before its build and tests run (a stand-in cmake says what it found).
+properties coverage_from_nothing
+case_coverage_from_nothing() {
+  local events=$work/events
+  tree_copy scripts/coverage
+  mkdir -p "$work/tree/build/coverage/tests" "$work/tree/build/coverage/base/CMakeFiles"
+  touch "$work/tree/build/coverage/base/CMakeFiles/queue.cpp.gcda"
+  echo "modules=(base)" >"$work/tree/build/coverage/tests/facts.sh"
+  stand_in_bin "$work/bin" build:cmake build:gcovr
+  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" "$work/tree/scripts/coverage"
+  expect_status 0
+  grep -qx "workflow coverage" "$events" || fail "scripts/coverage did not run the coverage workflow"
+  ! grep '^counts ' "$events" || fail "scripts/coverage ran with the counts of an earlier run"
+  grep -q "^gcovr .*--html-details build/coverage/coverage.html" "$events" || fail "scripts/coverage wrote no report"
+}
+
 run_case "$@"
