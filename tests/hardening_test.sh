@@ -52,10 +52,11 @@ case_program() {
   expect_linked_hardening "$built"
 }
 
-# The statically linked program names no loader and no library. Where the
-# target links -static-pie it is position independent, its own relocations
-# bound at start; elsewhere it is at a fixed place, with no relocations to
-# bind. The stack protector's failure and the checking copies that
+# The statically linked program names no loader and no library, and carries
+# neither the C++ runtime's exception machinery nor the sources' path (it is
+# what the release ships, but stripped). Where the target links -static-pie
+# it is position independent, its own relocations bound at start; elsewhere
+# it is at a fixed place, with no relocations to bind. The stack protector's failure and the checking copies that
 # fortification calls are linked in from the C library, and work, as two
 # probes linked as the program is show (which of the C library's own names
 # for them a static program keeps differs between targets and glibc
@@ -63,7 +64,7 @@ case_program() {
 # handed a copy longer than its buffer, is stopped by the C library's check
 # (not by the stack protector, after the damage); the stack protector probe,
 # handed more than its local array holds, is stopped by the stack protector
-# as it returns.
+# as it returns. The probes are linked statically too.
 properties static plain optimised
 case_static() {
   require_tool readelf
@@ -79,12 +80,19 @@ case_static() {
     expect_in_headers '^ *Type: +EXEC ' "$built is not an executable at a fixed place"
   fi
   expect_linked_hardening "$built"
-  [ -n "$fortify_probe_static" ] || fail "$build_dir has no statically linked fortify probe"
+  expect_no_exception_types "$built"
+  expect_no_build_path "$built"
+  local probe file
+  for probe in fortify_probe_static stack_protector_probe_static; do
+    [ -n "${!probe}" ] || fail "$build_dir has no $probe"
+    file=${emulated_file[${!probe}]-${!probe}}
+    read_elf "$file"
+    expect_self_contained "$file" "$headers"
+  done
   capture "$fortify_probe_static" "$(printf '%080d' 0)"
   grep -q '^\*\*\* buffer overflow detected \*\*\*' "$err" ||
     fail "a copy past the buffer of the static fortify probe was not stopped by the checking copies"
   expect_status 134
-  [ -n "$stack_protector_probe_static" ] || fail "$build_dir has no statically linked stack protector probe"
   capture "$stack_protector_probe_static" "$(printf '%080d' 0)"
   grep -q '^\*\*\* stack smashing detected \*\*\*' "$err" ||
     fail "a write past the local array of the static stack protector probe was not stopped by the stack protector"

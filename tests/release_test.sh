@@ -56,9 +56,6 @@ expect_tested_build() {
 }
 build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
 
-expect_no_build_path() {
-  ! grep -qaF "$source_dir/" "$1" || fail "$1 carries the path of the sources it was built from, $source_dir"
-}
 
 # Exactly the release's files and their checksums, which sha256sum -c accepts.
 properties checksums plain needs=release
@@ -278,9 +275,7 @@ expect_static_program() {
   found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
   [ "$found" == "${deb_machine[$arch]}" ] || fail "$unpacked is for $found, not ${deb_machine[$arch]}"
   expect_shipped_program "$unpacked"
-  # (Stripped, the program keeps the type names of what it links in.)
-  found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$unpacked" | sort -u)
-  [ -z "$found" ] || fail "$unpacked carries the C++ runtime's exception machinery: $(echo $found)"
+  expect_no_exception_types "$unpacked"
 }
 
 # The static program, alone in the folder $1, writes the transcript, and on a

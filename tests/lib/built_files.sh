@@ -49,6 +49,19 @@ exception_runtime_symbols() {
   grep -E ' _*(Unwind_|cxa_|gxx_personality|ZTI|ZTS)' | grep -v ' w __cxa_finalize@GLIBC_'
 }
 
+# Fails when the program $1 carries the C++ runtime's exception machinery: the
+# type names of what it links in, which stay in a stripped program too.
+expect_no_exception_types() {
+  local found
+  found=$(grep -a -o -E 'St9exception|St9type_info|__gxx_personality_v0' "$1" | sort -u)
+  [ -z "$found" ] || fail "$1 carries the C++ runtime's exception machinery: $(echo $found)"
+}
+
+# Fails when the file $1 carries the path of the sources it was built from.
+expect_no_build_path() {
+  ! grep -qaF "$source_dir/" "$1" || fail "$1 carries the path of the sources it was built from, $source_dir"
+}
+
 # Fails unless every file the build compiles (its compile_commands.json) is
 # compiled with the flag $1, naming those that are not.
 expect_compiled_with() {
