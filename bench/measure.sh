@@ -7,10 +7,9 @@
 # loader's start-up grows by about 500 instructions with every variable.
 #
 # Where the instructions go. Most of a dynamic run is the loader, which binds
-# eight more C library symbols for the program than for the reference (abort,
-# exit, signal, setvbuf, __errno_location, memcpy, and with fortification at
-# level 3 __memcpy_chk and __memset_chk, for the inline texts' copies), at
-# about 600 each. The program's own work is about 9,500: the two removals
+# eight more C library symbols for the program than for the reference (the
+# case hardening.c_library_names holds the program to its list), at about
+# 600 each. The program's own work is about 9,500: the two removals
 # walking the list (3,000), integers formatted into their field (2,400), the 70
 # writes through the funnel, the appends, the heap calls and the two ignored
 # signals. Link-time optimisation saves about 4,400. A static run has no loader

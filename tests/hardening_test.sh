@@ -177,6 +177,28 @@ case_no_exception_runtime() {
   return 0
 }
 
+# The names the program takes from the C library are these, and no other: its
+# loader binds each one at every start, at about 600 instructions a name
+# (bench/measure.sh counts them), so a new one, such as strlen for a text
+# whose length the code could know, is a cost to see. They are the C start
+# files' and the stack protector's, and the program's own: its writes, its
+# heap, its end and signals, the buffering of the standard streams, errno,
+# and the copies of its texts (fortified where the compiler cannot see the
+# room).
+properties c_library_names plain optimised
+case_c_library_names() {
+  require_tool nm
+  local allowed=(__libc_start_main __cxa_finalize __gmon_start__ _ITM_deregisterTMCloneTable
+                 _ITM_registerTMCloneTable __stack_chk_fail __stack_chk_guard
+                 write malloc free abort exit signal setvbuf stdout stderr __errno_location
+                 memcpy __memcpy_chk __memset_chk)
+  local name others=()
+  for name in $(nm -D --undefined-only "$program_file" | awk '{ sub(/@.*/, "", $2); print $2 }'); do
+    [[ " ${allowed[*]} " == *" $name "* ]] || others+=("$name")
+  done
+  [ ${#others[@]} -eq 0 ] || fail "$program_file takes more from the C library than it did: ${others[*]}"
+}
+
 # Stack clash protection is read from the compile commands, not from the
 # programs: no frame of the program is a page large, so the probes it adds are
 # few (before the calls that never return) and differ by target, and Debian's

@@ -158,6 +158,15 @@ case_report_unwritable() {
   expect_status 1
 }
 
+# Every write of the transcript, the first to the last, has its fault case.
+properties write_faults_cover_every_write on=host
+case_write_faults_cover_every_write() {
+  local listed
+  listed=$(bash "$0" --list | sed -n 's/^write_faults_anywhere\.\([0-9]*\) .*/\1/p' | sort -n | paste -s -d ' ')
+  [ "$listed" == "$(seq -s ' ' 1 ${#write_lengths[@]})" ] ||
+    fail "the write faults' cases are for the writes $listed, not 1 to ${#write_lengths[@]}"
+}
+
 # A fault at the k-th write, a case for each write of write_lengths
 # (write_faults_anywhere.K), so that CTest spreads them over the cores.
 # - Refused: the run keeps what the writes before it carried and writes one

@@ -169,7 +169,7 @@ case_rpm() {
 # owns its files and its licence's folder, and no folder of the system's; no
 # file of it is newer than the release's time, at which it was built; its
 # changelog is the Debian changelog's changes, each whole; and nothing of the
-# releaser's own rpm settings is in it.
+# releaser's own rpm settings or machine is in it.
 expect_rpm_header() {
   local package=$1 found built newer
   found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH}' "$package" 2>/dev/null)
@@ -185,6 +185,9 @@ expect_rpm_header() {
     fail "$package's changelog is not packaging/changelog's: $(rpm_changes "$package")"
   found=$(rpm -qp --qf '%{DISTRIBUTION}' "$package" 2>/dev/null)
   [ "$found" == "(none)" ] || fail "$package was made with the releaser's own rpm settings: distribution '$found'"
+  found=$(rpm -qp --qf '%{BUILDHOST}' "$package" 2>/dev/null)
+  [[ -n $found && $found != "$(uname -n)"* ]] ||
+    fail "$package names the machine that built it, '$found', and differs from one built on another"
 }
 
 # The RPM $1, of the architecture $2, installs into a root of its own (an
@@ -378,7 +381,9 @@ expect_windows_texts() {
 
 # The README's table of what each file needs at least is what the files
 # themselves say, as scripts/minimums reads them, row for row: a row for
-# every file of the release but the source archive, and no other.
+# every file of the release but the source archive, and no other. In a copy
+# of the sources whose table has a row changed and one missing, --update
+# makes the table that again, and changes nothing else of the README.
 properties minimums plain needs=release
 case_minimums() {
   local found said
@@ -389,6 +394,17 @@ case_minimums() {
     diff <(echo "$said") <(echo "$found") >&2
     fail "README.md's table (<) is not what the files say (>); scripts/minimums --update DIR rewrites it"
   }
+  local tree=$work/tree others
+  mkdir -p "$tree"
+  cp -r "$source_dir/scripts" "$source_dir/cmake" "$tree"
+  grep -v -F "$(tail -n 1 <<<"$said")" "$source_dir/README.md" |
+    awk '/^\| `queue-selftest/ && !changed { sub(/\| [^|]* \|$/, "| Linux 1.0 |"); changed = 1 } { print }' >"$tree/README.md"
+  "$tree/scripts/minimums" --update "$build_dir/release" || fail "scripts/minimums --update failed"
+  said=$(grep '^| `queue-selftest' "$tree/README.md")
+  [ "$said" == "$found" ] || fail "scripts/minimums --update made the table $(diff <(echo "$said") <(echo "$found"))"
+  others=$(grep -v '^| `queue-selftest' "$tree/README.md")
+  [ "$others" == "$(grep -v '^| `queue-selftest' "$source_dir/README.md")" ] ||
+    fail "scripts/minimums --update changed more of README.md than its table"
 }
 
 # The source archive: the sources alone, with no build output and no version
