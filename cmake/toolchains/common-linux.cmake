@@ -1,20 +1,26 @@
 # Cross-compiling for Linux on another architecture with Debian's cross
 # compilers, against the target's C library from the cross packages under
 # /usr/<triple>, the programs run under qemu-user. The including toolchain
-# file, linux-ARCH.cmake, sets first:
+# file, linux-ARCH.cmake, sets first (and how to find each):
 #   CROSS_TRIPLE            the GNU triple of Debian's cross compilers for ARCH
-#                           (the g++-<triple> package)
+#                           (the g++-<triple> package): `dpkg-architecture -a
+#                           ARCH -q DEB_HOST_GNU_TYPE`
 #   CMAKE_SYSTEM_PROCESSOR  the machine as `uname -m` names it there
 #   CROSS_QEMU              qemu-user's emulator of the architecture
+#                           (`ls /usr/bin/qemu-*`)
 #   CROSS_QEMU_CPUS         qemu's models of the oldest CPUs that the cross
-#                           compiler's defaults take (`-cpu help` lists them),
-#                           on which the release's static program must run
-#   CROSS_RPM_ARCH          the architecture as RPM names it, where a
-#                           distribution that uses RPM ships it (else unset:
+#                           compiler's defaults take (`<triple>-g++ -Q
+#                           --help=target | grep march`; `qemu-CPU -cpu help`
+#                           lists the models), on which the release's static
+#                           program must run
+#   CROSS_RPM_ARCH          the architecture as RPM names it (`%_arch`), where
+#                           a distribution that uses RPM ships it (else unset:
 #                           the target has no RPM)
 #   CROSS_ELF_MACHINE, CROSS_ELF_CLASS, CROSS_ELF_BYTE_ORDER
 #                           the file header of its programs, as `readelf -h`
-#                           names them: Machine, Class and Data
+#                           names them: Machine, Class, and Data as `little`
+#                           or `big` (of `echo 'int main(){}' | <triple>-gcc
+#                           -x c - -o a`)
 # and may set CROSS_PACKAGES, the Debian packages its build needs (default:
 # the cross compiler's).
 set(CMAKE_SYSTEM_NAME Linux)
