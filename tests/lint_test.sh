@@ -154,4 +154,44 @@ case_warnings() {
   [ ${#without[@]} -eq 0 ] || fail "linked without the linker's --fatal-warnings: ${without[*]}"
 }
 
+# The sh block number $3 under the heading "## $2" of the guide $1.
+guide_block() {
+  awk -v heading="## $2" -v number="$3" '$0 == heading { section = 1; next }
+    section && /^## / { exit }
+    section && /^```sh$/ { block++; inside = block == number; next }
+    inside && /^```$/ { exit }
+    inside' "$1"
+}
+
+# The guides' commands for a developer run as written, in a copy of the
+# sources with no build in it: the README's build and run writes the
+# transcript, and HACKING.md's inner loop, from the dev workflow to its
+# narrower commands, passes (on the case's cores, which a stand-in nproc
+# says). Every preset a guide names is one CMake knows.
+properties guide_commands plain cores timeout=1800
+case_guide_commands() {
+  local copy=$work/sources guide line preset kind
+  for guide in README.md HACKING.md; do
+    while read -r kind preset; do
+      (cd "$source_dir" && cmake --list-presets="$kind" 2>/dev/null) | grep -qx "  \"$preset\"" ||
+        fail "$guide names the $kind preset $preset, which CMakePresets.json has not"
+    done < <(grep -o -E '(cmake --workflow|ctest) --preset [a-z]+' "$source_dir/$guide" |
+      sed -E 's/^cmake --workflow --preset/workflow/; s/^ctest --preset/test/' | sort -u)
+  done
+  mkdir -p "$copy" "$work/bin"
+  (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$copy" -xf - ||
+    fail "the sources cannot be copied"
+  ln -s "$(dirname "$0")/stand-ins/build" "$work/bin/nproc"
+  local run=(env -C "$copy" "PATH=$work/bin:$PATH" "STAND_IN_CORES=$jobs" bash -e -o pipefail)
+  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/README.md" "Build and run" 1)"
+  context="README.md's build and run"
+  expect_status 0
+  local text
+  read_whole text "$out"
+  [[ $text == *"$expected_transcript" ]] || fail "the program did not write the transcript last: $(tail -n 3 "$out")"
+  context="HACKING.md's inner loop"
+  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/HACKING.md" "The inner loop" 1; guide_block "$source_dir/HACKING.md" "The inner loop" 2)"
+  expect_status 0
+}
+
 run_case "$@"

@@ -102,7 +102,7 @@ setup_machine() {
 # format when it has none, and registers qemu with binfmt_misc; or stops
 # before installing anything, naming what the archive lacks. Run again, it
 # changes nothing.
-properties setup params=bookworm,bookworm_without_backports,bookworm_one_line_source,trixie,unknown_release,package_not_in_archive,set_up
+properties setup plain params=bookworm,bookworm_without_backports,bookworm_one_line_source,trixie,unknown_release,package_not_in_archive,set_up
 case_setup() {
   local machine=$work/machine calls source_file source_text error found
   setup_machine "$1"
@@ -147,7 +147,7 @@ case_setup() {
 # optimised build's tests run alone on the 3 cores, then the others'; a
 # failed build's tests do not run, and the suite fails naming it. At no time
 # do the running steps take more than the 3 cores between them.
-properties test_pool params=passing,failing_build
+properties test_pool plain params=passing,failing_build
 case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails=''
   [ "$1" == passing ] || fails=linux-s390x
@@ -208,7 +208,7 @@ case_test_pool() {
 # server, or ended silently, is made once more, and said so (on standard
 # error when the output is captured, else in the prefix's log); a program
 # that wrote and failed is not run again.
-properties wine_run params=environment,lost_server,silent_start,failing_program
+properties wine_run plain params=environment,lost_server,silent_start,failing_program
 case_wine_run() {
   local prefix=$work/wine/prefix behaviour=environment runs=1 expected_err=''
   local seen="TMPDIR=(unset)"$'\n'"HOME=$prefix.home"$'\n'"font cache=$prefix.home/fontconfig"$'\n'
@@ -247,7 +247,7 @@ harness_build() {
 # its own temporary folder. rpm keeps its database in the build even where
 # the system's rpm would keep it in /var/lib/rpm, as Debian 13's does (its
 # settings here a copy of this machine's saying so).
-properties harness_home_and_temporary
+properties harness_home_and_temporary plain
 case_harness_home_and_temporary() {
   require_tool rpm
   local caller=$work/caller system_rpm=$work/rpm-settings file found
@@ -276,7 +276,7 @@ case_harness_home_and_temporary() {
 # A case that runs several processes at once may run as many as CTest gives
 # it, whatever the machine has (8 cores, says a stand-in nproc), and so may
 # the builds it starts; any other case runs one.
-properties harness_jobs params=jobs,one_job
+properties harness_jobs plain params=jobs,one_job
 case_harness_jobs() {
   local expected=1
   [ "$1" == one_job ] || expected=3
@@ -289,7 +289,7 @@ case_harness_jobs() {
 
 # A run that ignores SIGTERM past its limit is killed 5 s later, with what it
 # started, and fails its case by name; its case does not wait for it.
-properties harness_hang
+properties harness_hang plain
 case_harness_hang() {
   harness_build
   run_limit=30 capture bash "$stand_ins/suite.sh" --build "$work/build" hangs
@@ -318,7 +318,7 @@ tree_copy() {
 # suite runs with a home of its own, then each later step in turn; a file the
 # suite leaves in that home, directly in it or deeper, fails the run naming
 # it, as a failing suite does, and no later step runs.
-properties ci_run params=passing,file_in_home,file_deep_in_home,failing_suite
+properties ci_run plain params=passing,file_in_home,file_deep_in_home,failing_suite
 case_ci_run() {
   local suite=pass events=$work/events left=''
   case $1 in
@@ -354,7 +354,7 @@ case_ci_run() {
 
 # scripts/coverage counts from nothing: the counts of an earlier run are gone
 # before its build and tests run (a stand-in cmake says what it found).
-properties coverage_from_nothing
+properties coverage_from_nothing plain
 case_coverage_from_nothing() {
   local events=$work/events
   tree_copy scripts/coverage
