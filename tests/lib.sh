@@ -20,7 +20,8 @@
 # running commands (runs.sh), the checks (checks.sh), reading built files
 # (built_files.sh) and texts (text.sh). What a case knows of the build, the
 # facts, comes from DIR/tests/facts.sh, which tests/CMakeLists.txt writes and
-# where it says what each fact is.
+# where it says what each fact is (the release's facts, from
+# cmake/release_targets.cmake, say it there).
 set -u
 
 work=$(mktemp -d)

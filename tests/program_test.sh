@@ -159,7 +159,7 @@ case_report_unwritable() {
 }
 
 # Every write of the transcript, the first to the last, has its fault case.
-properties write_faults_cover_every_write on=host
+properties write_faults_cover_every_write on=host plain
 case_write_faults_cover_every_write() {
   local listed
   listed=$(bash "$0" --list | sed -n 's/^write_faults_anywhere\.\([0-9]*\) .*/\1/p' | sort -n | paste -s -d ' ')
