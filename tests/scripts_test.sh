@@ -28,8 +28,8 @@ stand_in_bin() {
 # reads them (tests/stand-ins/apt). Sets what scripts/setup must do there:
 # `calls`, what it asks of apt-get and dpkg, a line each; `source_file` and
 # `source_text`, the apt source it adds; `error`, the message it stops with.
-# Every machine but the last is amd64 with binfmt_misc, and has the suite's
-# packages but those named absent.
+# Every machine is amd64 with binfmt_misc, and has every package the suite
+# needs but those named absent.
 setup_machine() {
   local codename=bookworm
   calls=() source_file='' source_text='' error=''
@@ -161,7 +161,8 @@ case_test_pool() {
     "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
   local faults
   faults=$(awk -v cores="$cores" -v builds="${builds[*]}" -v fails="$fails" '
-    function fault(text) { print text; failed = 1 }
+    function fault(text) { print text }
+    BEGIN { n = split(builds, names, " ") }
     $1 == "configure" { configured[$2]++ }
     $1 == "start" {
       if ($2 == "test" && running > 0 && ($3 == "default" || alone)) fault("tests of " $3 " started beside others")
@@ -177,7 +178,6 @@ case_test_pool() {
       if ($2 == "test" && $3 == "default") alone = 0
     }
     END {
-      n = split(builds, names, " ")
       for (i = 1; i <= n; i++) {
         b = names[i]
         if (configured[b] != 1) fault(b " was configured " configured[b] + 0 " times")
@@ -185,7 +185,7 @@ case_test_pool() {
         tests = (b == fails) ? 0 : 1
         if (started["test", b] != tests) fault(b "'"'"'s tests ran " started["test", b] + 0 " times, not " tests)
       }
-    }' n=$((${#builds[@]})) "$events")
+    }' "$events")
   [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
   if [ -z "$fails" ]; then
     expect_status 0
