@@ -54,17 +54,17 @@ case_program() {
 
 # The statically linked program names no loader and no library, and carries
 # neither the C++ runtime's exception machinery nor the sources' path (it is
-# what the release ships, but stripped). Where the target links -static-pie
-# it is position independent, its own relocations bound at start; elsewhere
-# it is at a fixed place, with no relocations to bind. The stack protector's failure and the checking copies that
-# fortification calls are linked in from the C library, and work, as two
-# probes linked as the program is show (which of the C library's own names
-# for them a static program keeps differs between targets and glibc
-# versions, so the probes are asked, not the symbols): the fortify probe,
-# handed a copy longer than its buffer, is stopped by the C library's check
-# (not by the stack protector, after the damage); the stack protector probe,
-# handed more than its local array holds, is stopped by the stack protector
-# as it returns. The probes are linked statically too.
+# what the release ships, but stripped). Where the target links -static-pie it
+# is position independent, its own relocations bound at start; elsewhere it is
+# at a fixed place, with no relocations to bind. The stack protector's failure
+# and the checking copies that fortification calls are linked in from the C
+# library, and work, as two probes linked as the program is show (which of the
+# C library's own names for them a static program keeps differs between
+# targets and glibc versions, so the probes are asked, not the symbols): the
+# fortify probe, handed a copy longer than its buffer, is stopped by the C
+# library's check (not by the stack protector, after the damage); the stack
+# protector probe, handed more than its local array holds, is stopped by the
+# stack protector as it returns. The probes are linked statically too.
 properties static plain optimised
 case_static() {
   require_tool readelf

@@ -170,7 +170,7 @@ guide_block() {
 # says). Every preset a guide names is one CMake knows.
 properties guide_commands plain cores timeout=1800
 case_guide_commands() {
-  local copy=$work/sources guide line preset kind
+  local copy=$work/sources guide preset kind
   for guide in README.md HACKING.md; do
     while read -r kind preset; do
       (cd "$source_dir" && cmake --list-presets="$kind" 2>/dev/null) | grep -qx "  \"$preset\"" ||
@@ -178,10 +178,8 @@ case_guide_commands() {
     done < <(grep -o -E '(cmake --workflow|ctest) --preset [a-z]+' "$source_dir/$guide" |
       sed -E 's/^cmake --workflow --preset/workflow/; s/^ctest --preset/test/' | sort -u)
   done
-  mkdir -p "$copy" "$work/bin"
-  (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$copy" -xf - ||
-    fail "the sources cannot be copied"
-  ln -s "$(dirname "$0")/stand-ins/build" "$work/bin/nproc"
+  sources_copy "$copy"
+  stand_in_bin "$work/bin" build:nproc
   local run=(env -C "$copy" "PATH=$work/bin:$PATH" "STAND_IN_CORES=$jobs" bash -e -o pipefail)
   run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/README.md" "Build and run" 1)"
   context="README.md's build and run"

@@ -56,7 +56,6 @@ expect_tested_build() {
 }
 build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
 
-
 # Exactly the release's files and their checksums, which sha256sum -c accepts.
 properties checksums plain needs=release
 case_checksums() {
@@ -395,8 +394,7 @@ case_minimums() {
     fail "README.md's table (<) is not what the files say (>); scripts/minimums --update DIR rewrites it"
   }
   local tree=$work/tree others
-  mkdir -p "$tree"
-  cp -r "$source_dir/scripts" "$source_dir/cmake" "$tree"
+  sources_copy "$tree" scripts cmake
   grep -v -F "$(tail -n 1 <<<"$said")" "$source_dir/README.md" |
     awk '/^\| `queue-selftest/ && !changed { sub(/\| [^|]* \|$/, "| Linux 1.0 |"); changed = 1 } { print }' >"$tree/README.md"
   "$tree/scripts/minimums" --update "$build_dir/release" || fail "scripts/minimums --update failed"

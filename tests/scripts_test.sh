@@ -10,17 +10,6 @@ source "$(dirname "$0")/lib.sh"
 suite_label=scripts
 default_on=host
 
-stand_ins=$(cd "$(dirname "$0")/stand-ins" && pwd)
-
-# A folder of commands, each NAME a link to the stand-in FILE, for
-# `stand_in_bin FOLDER FILE:NAME...`.
-stand_in_bin() {
-  local folder=$1 item
-  shift
-  mkdir -p "$folder"
-  for item in "$@"; do ln -sf "$stand_ins/${item%%:*}" "$folder/${item#*:}"; done
-}
-
 # --- scripts/setup --------------------------------------------------------------
 
 # The machine for the row $1 of the table below, in the folder $machine: its
@@ -151,9 +140,7 @@ properties test_pool plain params=passing,failing_build
 case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails=''
   [ "$1" == passing ] || fails=linux-s390x
-  mkdir -p "$tree"
-  cp -r "$source_dir/scripts" "$source_dir/cmake" "$tree"
-  ln -sf "$stand_ins/build" "$tree/scripts/setup"
+  sources_copy "$tree" scripts cmake build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
@@ -292,27 +279,12 @@ case_harness_jobs() {
 properties harness_hang plain
 case_harness_hang() {
   harness_build
-  run_limit=30 capture bash "$stand_ins/suite.sh" --build "$work/build" hangs
+  capture bash "$stand_ins/suite.sh" --build "$work/build" hangs
   expect_status 1
   grep -q '^FAIL: the run did not end within 1 s: ' "$err" || fail "the case did not fail for the run's limit"
 }
 
 # --- .ci/run and scripts/coverage ---------------------------------------------------
-
-# A copy of the sources' files named, in $work/tree, with each PATH of
-# `STAND_IN:PATH` a link to that stand-in instead.
-tree_copy() {
-  local item
-  mkdir -p "$work/tree"
-  for item in "$@"; do
-    mkdir -p "$(dirname "$work/tree/${item#*:}")"
-    if [[ $item == *:* ]]; then
-      ln -s "$stand_ins/${item%%:*}" "$work/tree/${item#*:}"
-    else
-      cp -r "$source_dir/$item" "$work/tree/$item"
-    fi
-  done
-}
 
 # .ci/run, in a copy whose steps are stand-ins (tests/stand-ins/step): the
 # suite runs with a home of its own, then each later step in turn; a file the
@@ -326,7 +298,7 @@ case_ci_run() {
     file_deep_in_home) suite=write:.cache/enchant/x left=.cache ;;
     failing_suite) suite=fail ;;
   esac
-  tree_copy .ci/run step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
+  sources_copy "$work/tree" .ci/run step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
   capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
   local home
   home=$(sed -n '1s/^scripts\/test  *(home \(.*\))$/\1/p' "$events")
@@ -357,7 +329,7 @@ case_ci_run() {
 properties coverage_from_nothing plain
 case_coverage_from_nothing() {
   local events=$work/events
-  tree_copy scripts/coverage
+  sources_copy "$work/tree" scripts/coverage
   mkdir -p "$work/tree/build/coverage/tests" "$work/tree/build/coverage/base/CMakeFiles"
   touch "$work/tree/build/coverage/base/CMakeFiles/queue.cpp.gcda"
   echo "modules=(base)" >"$work/tree/build/coverage/tests/facts.sh"

@@ -16,6 +16,42 @@ ran=
 # shows when the case ends.
 declare -A emulated_ran=()
 
+# The stand-ins, small scripts that play the tools a project script drives,
+# for the cases that run the project's scripts (tests/stand-ins/).
+stand_ins=$(cd "$(dirname "${BASH_SOURCE[0]}")/../stand-ins" && pwd)
+
+# stand_in_bin FOLDER STAND_IN:NAME...: makes FOLDER a folder of commands to
+# put first on PATH, each NAME a link to the stand-in STAND_IN.
+stand_in_bin() {
+  local folder=$1 item
+  shift
+  mkdir -p "$folder"
+  for item in "$@"; do ln -sf "$stand_ins/${item%%:*}" "$folder/${item#*:}"; done
+}
+
+# sources_copy FOLDER [PATH | STAND_IN:PATH]...: copies the sources into
+# FOLDER, for a script to run there as it would in them: the paths named
+# (each STAND_IN:PATH a link to that stand-in instead, in place of a copied
+# file), or, when none is, everything but the builds and version control.
+sources_copy() {
+  local folder=$1 item
+  shift
+  mkdir -p "$folder"
+  if [ $# -eq 0 ]; then
+    (cd "$source_dir" && tar --exclude=./build --exclude=./.git -cf - .) | tar -C "$folder" -xf - ||
+      fail "the sources cannot be copied into $folder"
+    return 0
+  fi
+  for item in "$@"; do
+    mkdir -p "$(dirname "$folder/${item#*:}")"
+    if [[ $item == *:* ]]; then
+      ln -sf "$stand_ins/${item%%:*}" "$folder/${item#*:}"
+    else
+      cp -r "$source_dir/$item" "$folder/$item" || fail "$item cannot be copied into $folder"
+    fi
+  done
+}
+
 # Every run has a time limit of its own, of run_limit seconds, so that a
 # program that spins fails its case by name, and not at the end of the case's
 # own limit. The limit is for a hang: a run takes a few seconds at most, even

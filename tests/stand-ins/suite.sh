@@ -20,9 +20,9 @@ properties jobs cores
 case_jobs() { echo "jobs=$jobs builds=$CMAKE_BUILD_PARALLEL_LEVEL"; }
 case_one_job() { echo "jobs=$jobs builds=$CMAKE_BUILD_PARALLEL_LEVEL"; }
 
-# Runs what ignores SIGTERM, with a limit of a second.
+# Runs what ignores SIGTERM for five minutes, with a limit of a second.
 case_hangs() {
-  run_limit=1 capture bash -c 'trap "" TERM; sleep 60'
+  run_limit=1 capture bash -c 'trap "" TERM; sleep 300'
 }
 
 run_case "$@"
