@@ -18,14 +18,19 @@
 #
 # This file lists and runs the cases; the helpers a case calls are in lib/:
 # running commands (runs.sh), the checks (checks.sh), reading built files
-# (built_files.sh) and texts (text.sh). What a case knows of the build, the
-# facts, comes from DIR/tests/facts.sh, which tests/CMakeLists.txt writes and
+# (built_files.sh) and texts (text.sh), and throwaway signing keys
+# (signing.sh). What a case knows of the build, the facts, comes from
+# DIR/tests/facts.sh, which tests/CMakeLists.txt writes and
 # where it says what each fact is (the release's facts, from
 # cmake/release_targets.cmake, say it there).
 set -u
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# What a case has started to be ended as it ends, however it ends: the
+# commands it gave at_end, in turn, then its work folder removed.
+ending=()
+at_end() { ending+=("$*"); }
+trap 'for ending in "${ending[@]}"; do eval "$ending"; done; rm -rf "$work"' EXIT
 # What the tools a case runs leave in their temporary folder goes with it.
 export TMPDIR=$work
 # The script's own standard error, for failures and notes that the runs'
@@ -41,6 +46,8 @@ source "$lib/runs.sh"
 source "$lib/checks.sh"
 # shellcheck source=tests/lib/built_files.sh
 source "$lib/built_files.sh"
+# shellcheck source=tests/lib/signing.sh
+source "$lib/signing.sh"
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
 

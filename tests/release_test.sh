@@ -18,19 +18,62 @@ rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
 
 # Packed from the presets' builds, which it brings up to date (scripts/test
 # has built them all: then it compiles nothing), by a releaser whose own rpm
-# settings name a distribution, which must not reach the RPMs (case_rpm).
-# Its cpack runs keep the build folder's install manifest aside as the
-# packaged case's do.
+# settings name a distribution, which must not reach the RPMs (case_rpm), and
+# signed with a throwaway key made here, locked by a passphrase that the
+# releaser's gpg-agent asks for, to be published at the folder it is in. Its
+# cpack runs keep the build folder's install manifest aside as the packaged
+# case's do.
 properties made plain cores sets=release lock=install_manifest timeout=900
 case_made() {
-  local home=$work/home
+  local home=$work/home keys key
   mkdir "$home"
   printf '%s\n' "%_dbpath $home/.rpmdb" "%distribution $releasers_distribution" >"$home/.rpmmacros"
-  HOME=$home "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
-    { cat "$work/log" >&2; fail "scripts/release failed"; }
+  keys=$(release_keyring)
+  [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
+  key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own") || fail "no key could be made"
+  HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
+    "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1
+  status=$?
+  end_agent "$keys"
+  [ "$status" -eq 0 ] || { cat "$work/log" >&2; fail "scripts/release failed"; }
+  grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
+    fail "scripts/release did not say it signed with $key"
   tail -n 12 "$work/log"
 }
 releasers_distribution="The releaser's own"
+
+# A key scripts/release must refuse, as a row of the table below: it stops
+# with one line that says why, having written nothing. Each row's key is made
+# with its own keyring folder; the release is made of these sources into a
+# folder that must not come to be.
+properties refused plain params=missing,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
+case_refused() {
+  local row=$1 keys=$work/keys key url=file:///srv/queue-selftest expected
+  case $row in
+    missing) key=$(throwaway_key "$keys" other) && key=0123456789ABCDEF0123456789ABCDEF01234567
+             expected="the keyring ($keys) holds no secret key '$key'" ;;
+    expired) key=$(throwaway_key "$keys" old ed25519 "" expired)
+             expected="the key $key expired on 2020-01-02" ;;
+    wrong_passphrase) key=$(throwaway_key "$keys" locked ed25519 "the right one") &&
+                        echo "a wrong one" >"$keys/passphrase"
+                      expected="the passphrase given for the key $key is wrong" ;;
+    rsa2048) key=$(throwaway_key "$keys" short rsa2048)
+             expected="the key $key is RSA of 2048 bits: apt cuts off RSA under 3072 bits; use Ed25519" ;;
+    ecdsa) key=$(throwaway_key "$keys" curved nistp256)
+           expected="the key $key is ECDSA, whose signatures differ at each signing: use Ed25519" ;;
+    url_with_newline) key=$(throwaway_key "$keys" releaser) && url=$'file:///srv/queue-selftest\ngpgcheck=0'
+                      expected="'$url' is not an http, https or file URL with no blank and no trailing slash" ;;
+  esac
+  [ -n "$key" ] || fail "no key could be made"
+  [ "$row" != url_with_newline ] || expected="QUEUE_SELFTEST_RELEASE_URL: $expected"
+  [ "$row" == url_with_newline ] || expected="the signing key: $expected"
+  GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$url \
+    run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
+  end_agent "$keys"
+  expect_status 1
+  expect_stderr "scripts/release: FAILED: $expected"$'\n'
+  [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
+}
 
 # Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
 # no debugging information) and carries no path of the machine that built it:

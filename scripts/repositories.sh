@@ -1,0 +1,74 @@
+# shellcheck shell=bash
+# The release folder as the repositories Debian's and Fedora's package
+# managers read, for scripts/release (which sources scripts/signing.sh
+# first): published whole at one URL, the folder is an apt repository of one
+# suite, `stable`, component `main`, with a Packages index for every Linux
+# architecture whose Filename is the .deb beside it (uncompressed: one
+# stanza), and a dnf one whose
+# repodata/ lists the RPMs beside it. Each is made by its distribution's own
+# tool, apt-ftparchive and createrepo_c, dated at the release's time
+# (SOURCE_DATE_EPOCH), and signed at it; the .sources and .repo files a user
+# adds name the URL and the key.
+
+# shellcheck disable=SC2154  # signing_key: set by signing_check
+
+keyring=queue-selftest-archive-keyring
+apt_keyring=/etc/apt/keyrings/$keyring.gpg
+apt_suite=stable
+apt_component=main
+
+# release_url_check URL: fails, saying why in `refusal`, unless URL is one an apt
+# .sources and a dnf .repo file can hold as it is: http, https or file, with
+# no blank, control character or trailing slash.
+release_url_check() {
+  [ -n "$1" ] || { refusal="is not set: the .sources and .repo files name where the release is published"; return 1; }
+  [[ $1 =~ ^(https?|file):/[^[:space:][:cntrl:]]*[^/]$ ]] ||
+    { refusal="'$1' is not an http, https or file URL with no blank and no trailing slash"; return 1; }
+}
+
+# publish_key DIR: the public key in DIR, binary (apt's keyring) and
+# armoured (rpm's, dnf's), with its fingerprint.
+publish_key() {
+  gpg --batch --export --export-options export-minimal "$signing_key" >"$1/$keyring.gpg" &&
+    gpg --batch --armor --export --export-options export-minimal "$signing_key" >"$1/$keyring.asc" &&
+    [ -s "$1/$keyring.gpg" ] && echo "$signing_key" >"$1/$keyring.fingerprint"
+}
+
+# apt_repository DIR URL ARCH...: DIR's .debs as an apt repository of the
+# Debian architectures ARCH, and the .sources file that adds it.
+apt_repository() {
+  local out=$1 url=$2 arch dists=dists/$apt_suite
+  shift 2
+  for arch; do
+    mkdir -p "$out/$dists/$apt_component/binary-$arch"
+    (cd "$out" && apt-ftparchive --arch "$arch" packages .) |
+      sed 's|^Filename: \./|Filename: |' >"$out/$dists/$apt_component/binary-$arch/Packages" &&
+      grep -q "^Architecture: $arch$" "$out/$dists/$apt_component/binary-$arch/Packages" || return 1
+  done
+  (cd "$out" && apt-ftparchive \
+    -o APT::FTPArchive::Release::Origin=queue-selftest -o APT::FTPArchive::Release::Label=queue-selftest \
+    -o APT::FTPArchive::Release::Suite="$apt_suite" -o APT::FTPArchive::Release::Codename="$apt_suite" \
+    -o APT::FTPArchive::Release::Date="$(date -u -R -d "@$SOURCE_DATE_EPOCH")" \
+    -o APT::FTPArchive::Release::Architectures="$*" \
+    -o APT::FTPArchive::Release::Components="$apt_component" \
+    -o APT::FTPArchive::Release::Signed-By="$signing_key" \
+    -o APT::FTPArchive::Release::Description="queue-selftest, as released" \
+    release "$dists") >"$out/$dists/Release.new" &&
+    mv "$out/$dists/Release.new" "$out/$dists/Release" &&
+    gpg_sign --clearsign -o "$out/$dists/InRelease" "$out/$dists/Release" &&
+    gpg_sign --armor --detach-sign -o "$out/$dists/Release.gpg" "$out/$dists/Release" &&
+    printf '%s\n' "Types: deb" "URIs: $url" "Suites: $apt_suite" "Components: $apt_component" \
+      "Signed-By: $apt_keyring" >"$out/queue-selftest.sources"
+}
+
+# dnf_repository DIR URL: DIR's RPMs as a dnf repository, and the .repo file
+# that adds it, with both the packages' and the metadata's signatures
+# checked.
+dnf_repository() {
+  local out=$1 url=$2
+  createrepo_c --no-database --simple-md-filenames --revision "$SOURCE_DATE_EPOCH" \
+    --set-timestamp-to-revision "$out" &&
+    gpg_sign --armor --detach-sign -o "$out/repodata/repomd.xml.asc" "$out/repodata/repomd.xml" &&
+    printf '%s\n' "[queue-selftest]" "name=queue-selftest" "baseurl=$url" "enabled=1" "gpgcheck=1" \
+      "repo_gpgcheck=1" "gpgkey=$url/$keyring.asc" >"$out/queue-selftest.repo"
+}

@@ -1,0 +1,88 @@
+# shellcheck shell=bash
+# Signing with the releaser's OpenPGP key, for scripts/release: the key is
+# checked once before anything is written (signing_check), then every
+# signature is made at one time, the release's, so that the same key and
+# sources give the same bytes (Ed25519 and RSA signatures are deterministic).
+# gpg is the releaser's own: their keyring (GNUPGHOME, else ~/.gnupg), and
+# their gpg-agent, which asks for the passphrase through its pinentry and
+# keeps it for the rest of the release.
+
+# The algorithms and hashes of every signature: apt's verifier in Debian 13
+# (sqv) takes them without warning, as rpm does; it has cut off DSA and RSA
+# under 2048 bits, and cuts off RSA under 3072 bits from 2030.
+signing_digest=SHA512
+rpm_signing_digest=sha256
+signing_rsa_bits=3072
+
+# signing_check KEY TIME: fails, saying in one line why (in `refusal`), unless
+# KEY names one secret key of the keyring that can sign now, of a type
+# accepted above, unlocked by the passphrase the agent is given. Sets
+# signing_key to its fingerprint and signing_time to TIME, or the time the
+# key was made where that is later (gpg signs with no key older than its
+# signature).
+signing_check() {
+  local key=$1 time=$2 listing keys created status algorithm bits curve
+  command -v gpg >/dev/null || { refusal="gpg is not installed"; return 1; }
+  listing=$(gpg --batch --with-colons --fixed-list-mode --list-secret-keys -- "$key" 2>/dev/null) ||
+    { refusal="the keyring (${GNUPGHOME:-~/.gnupg}) holds no secret key '$key'"; return 1; }
+  keys=$(awk -F: '$1 == "sec"' <<<"$listing" | wc -l)
+  [ "$keys" -eq 1 ] || { refusal="'$key' names $keys secret keys: name one by its fingerprint"; return 1; }
+  signing_key=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listing")
+  listing=$(gpg --batch --with-colons --fixed-list-mode --list-keys -- "$signing_key" 2>/dev/null)
+  case $(awk -F: '$1 == "pub" { print $2 }' <<<"$listing") in
+    e) refusal="the key $signing_key expired on $(date -u -d "@$(awk -F: '$1 == "pub" { print $7 }' <<<"$listing")" +%F)"
+       return 1 ;;
+    r) refusal="the key $signing_key is revoked"; return 1 ;;
+  esac
+  # (The key's capabilities, in capitals: those of its usable keys.)
+  [[ $(awk -F: '$1 == "pub" { print $12 }' <<<"$listing") == *S* ]] ||
+    { refusal="the key $signing_key has no signing key that is not expired or revoked"; return 1; }
+  created=$(awk -F: '$1 == "pub" || $1 == "sub" { print $6 }' <<<"$listing" | sort -n | tail -n 1)
+  signing_time=$((time > created ? time : created))
+
+  # A signature made as the release's are: the passphrase, the key's type.
+  # (Into a pipe: gpg deletes an output file it names when signing fails.)
+  local errors code
+  errors=$(mktemp)
+  status=$(echo probe | gpg_sign --status-fd 3 --detach-sign 3>&1 >/dev/null 2>"$errors")
+  if ! grep -q '^\[GNUPG:\] SIG_CREATED ' <<<"$status"; then
+    code=$(sed -n 's/^\[GNUPG:\] FAILURE sign \([0-9]*\).*/\1/p' <<<"$status")
+    if [ -n "$code" ] && [ $((code & 0xffff)) -eq 11 ]; then # GPG_ERR_BAD_PASSPHRASE
+      refusal="the passphrase given for the key $signing_key is wrong"
+    else
+      refusal="the key $signing_key cannot sign: $(grep -v WARNING "$errors" | tail -n 1 | sed 's/^gpg: //')"
+    fi
+    rm -f "$errors"
+    return 1
+  fi
+  rm -f "$errors"
+  # SIG_CREATED TYPE ALGORITHM HASH CLASS TIME FINGERPRINT, of the key that signed.
+  read -r _ _ _ algorithm _ _ _ key <<<"$(grep '^\[GNUPG:\] SIG_CREATED ' <<<"$status")"
+  read -r bits curve < <(awk -F: -v fpr="$key" '($1 == "pub" || $1 == "sub") { bits = $3; curve = $17 }
+    $1 == "fpr" && $10 == fpr { print bits, curve; exit }' <<<"$listing")
+  case $algorithm in
+    22) [ "$curve" == ed25519 ] || { refusal="the key $key is EdDSA on $curve, not Ed25519, which apt and rpm take"; return 1; } ;;
+    1) [ "$bits" -ge "$signing_rsa_bits" ] ||
+         { refusal="the key $key is RSA of $bits bits: apt cuts off RSA under $signing_rsa_bits bits; use Ed25519"; return 1; } ;;
+    17) refusal="the key $key is DSA, which apt refuses: use Ed25519"; return 1 ;;
+    19) refusal="the key $key is ECDSA, whose signatures differ at each signing: use Ed25519"; return 1 ;;
+    *) refusal="the key $key is of OpenPGP algorithm $algorithm, not Ed25519 or RSA: use Ed25519"; return 1 ;;
+  esac
+}
+
+# gpg_sign GPG-ARGUMENT...: gpg signing with the checked key at the release's
+# time, the passphrase from the agent.
+gpg_sign() {
+  gpg --batch --no-tty --quiet --local-user "$signing_key" --digest-algo "$signing_digest" \
+    --faked-system-time "${signing_time}!" "$@"
+}
+
+# sign_rpm FILE: signs the RPM FILE's header (which holds the payload's
+# digest) in place with the checked key, at the release's time, with the
+# gpg on PATH (rpm's own default is Fedora's gpg2).
+sign_rpm() {
+  rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $signing_key" \
+    --define "_gpg_digest_algo $rpm_signing_digest" \
+    --define "_gpg_sign_cmd_extra_args --batch --no-tty --faked-system-time ${signing_time}!" \
+    --addsign "$1"
+}

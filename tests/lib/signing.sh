@@ -1,0 +1,40 @@
+# Throwaway OpenPGP keys, made in a case's work or the build, each in a
+# keyring folder of its own (a GNUPGHOME) whose gpg-agent takes the key's
+# passphrase from the stand-in pinentry, as it would from a releaser typing
+# it. Sourced by tests/lib.sh.
+
+# shellcheck shell=bash disable=SC2154  # set by tests/lib.sh
+
+# throwaway_key HOME NAME [ALGORITHM [PASSPHRASE [EXPIRY]]]: makes the
+# keyring folder HOME with one secret key for signing, NAME <NAME@example.invalid>,
+# of gpg's ALGORITHM (default ed25519), locked by PASSPHRASE (default none),
+# expiring after EXPIRY (default never; `expired` makes one that expired in
+# 2020), and prints its fingerprint. HOME/passphrase is what the pinentry
+# answers: a case changes it to give a wrong one.
+throwaway_key() {
+  local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=()
+  mkdir -m 700 "$home" || return 1
+  printf '%s\n' "$passphrase" >"$home/passphrase"
+  printf '#!/bin/sh\nSTAND_IN_PASSPHRASE=%q exec %q\n' "$home/passphrase" "$stand_ins/pinentry" >"$home/pinentry"
+  chmod +x "$home/pinentry"
+  echo "pinentry-program $home/pinentry" >"$home/gpg-agent.conf"
+  if [ "$expiry" == expired ]; then made=(--faked-system-time 20200101T000000) expiry=1d; fi
+  GNUPGHOME=$home gpg --batch --pinentry-mode loopback --passphrase "$passphrase" "${made[@]}" \
+    --quick-gen-key "$name <$name@example.invalid>" "$algorithm" sign "$expiry" 2>"$home/made.log" ||
+    { cat "$home/made.log" >&2; return 1; }
+  GNUPGHOME=$home gpg --batch --with-colons --list-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
+# end_agent HOME: stops the gpg-agent of the keyring folder HOME, if one runs.
+end_agent() {
+  gpgconf --homedir "$1" --kill gpg-agent 2>/dev/null || true
+}
+
+# The keyring folder of the release the suite makes (release.made), which
+# the later releases of the same key need; and where that release is
+# published, as its .sources and .repo files name it: served on this
+# machine's loopback by the cases that read it (repository_test.sh's serve),
+# one at a time.
+release_keyring() { echo "$build_dir/release-key"; }
+release_port=47251
+release_url() { echo "http://127.0.0.1:$release_port"; }

@@ -1,0 +1,220 @@
+#!/usr/bin/env bash
+# The release's repositories as their users add them, and its signatures as
+# they check them: the apt repository in a fresh minimal root of Debian 12
+# and of Debian 13, added the documented way, installed from, upgraded to
+# the next release and purged, and each fault in it refused by apt; the dnf
+# repository read by dnf and its RPMs checked and installed by rpm; and
+# SHA256SUMS checked with its signature. The release is release.made's, in
+# release/ of the build folder, published there (its URL); the next one is
+# made here, of its source archive.
+# usage: see lib.sh
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
+suite_label=install
+default_on=host
+
+# The next release: the release's source archive unpacked, its version one
+# higher in its last number, with a changelog entry of its own, for this
+# machine's target alone (the other targets' toolchain files gone), released
+# at this time with the same key into next-release/ of the build folder.
+properties next_release plain cores needs=release sets=next_release timeout=900
+case_next_release() {
+  local tree=$work/queue-selftest-$version next trailer target
+  next=$(next_version "$version")
+  tar -xJf "$build_dir/release/queue-selftest-$version.tar.xz" -C "$work" || fail "the source archive cannot be unpacked"
+  sed -i "s/^  VERSION $version\$/  VERSION $next/" "$tree/CMakeLists.txt"
+  grep -qx "  VERSION $next" "$tree/CMakeLists.txt" || fail "CMakeLists.txt names no version $version"
+  trailer=$(grep -m 1 '^ -- ' "$tree/packaging/changelog" | sed 's/>  .*/>/')
+  { printf 'queue-selftest (%s) unstable; urgency=medium\n\n  * The next release.\n\n%s  %s\n\n' \
+      "$next" "$trailer" "$(date -u -R)"
+    cat "$tree/packaging/changelog"; } >"$work/changelog"
+  mv "$work/changelog" "$tree/packaging/changelog"
+  rm "$tree/packaging/source-date-epoch"
+  for target in $(cross_targets); do rm "$tree/cmake/toolchains/$target.cmake"; done
+  GNUPGHOME=$(release_keyring) QUEUE_SELFTEST_SIGNING_KEY=$(release_key) QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
+    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1
+  status=$?
+  end_agent "$(release_keyring)"
+  [ "$status" -eq 0 ] || { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
+  [ -f "$build_dir/next-release/queue-selftest_${next}_$(host_arch).deb" ] || fail "the next release has no $next .deb"
+}
+
+# The version after $1: its last number one higher.
+next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
+# The fingerprint of the release's key, as the release publishes it.
+release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
+host_arch() { dpkg --print-architecture; }
+
+# --- apt ----------------------------------------------------------------------
+
+# A Debian user of the release $1 (bookworm or trixie) on a fresh minimal
+# system (mmdebstrap's minbase, its archive's sources then taken away, so
+# that apt reads the release's repository alone): adds the key and the
+# .sources file as the README says, updates, and installs; each fault in the
+# repository (expect_refused) is refused by apt, with its own error, leaving
+# the system as it was; the next release comes through apt-get upgrade, after
+# which the older one, published again, is not taken; removed and purged,
+# the package leaves nothing.
+properties apt plain needs=next_release params=bookworm,trixie lock=release_url timeout=1200
+case_apt() {
+  local release=$1 root=$work/root before files next
+  [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"
+  require_tool mmdebstrap
+  mmdebstrap --quiet --variant=minbase --dpkgopt=force-unsafe-io "$release" "$root" >"$work/mmdebstrap.log" 2>&1 ||
+    { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
+  rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
+  serve
+  publish "$build_dir/release"
+  install -m 644 "$published/queue-selftest-archive-keyring.gpg" "$root/etc/apt/keyrings/"
+  install -m 644 "$published/queue-selftest.sources" "$root/etc/apt/sources.list.d/"
+  # (apt fetches an index only when InRelease names one it has not read: a
+  # changed or missing Packages is served to a user who has read none.)
+  local fault
+  before=$(system_state)
+  for fault in Packages missing_architecture; do expect_refused "$fault"; done
+  publish "$build_dir/release"
+  apt_get update || fail "apt-get update fails on the release"
+  ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns of the release's repository"
+  before=$(system_state)
+  files=$(root_files)
+  for fault in deb InRelease other_key; do expect_refused "$fault"; done
+
+  publish "$build_dir/release"
+  apt_get update && apt_get install -y queue-selftest || fail "queue-selftest does not install"
+  expect_installed "$version"
+  next=$(next_version "$version")
+  publish "$build_dir/next-release"
+  apt_get update && apt_get upgrade -y || fail "apt-get upgrade fails"
+  expect_installed "$next"
+  # (apt keeps, without a word, the lists of a Release newer than the one
+  # served: the older release's Packages is not even fetched.)
+  before=$(system_state)
+  publish "$build_dir/release"
+  apt_get update || fail "apt-get update fails on the older release"
+  [ "$(system_state)" == "$before" ] || fail "apt took the older release, published again"
+  in_root apt-cache policy queue-selftest | grep -qx "  Candidate: $next" ||
+    fail "apt offers $(in_root apt-cache policy queue-selftest | grep Candidate), not $next, from the older release"
+
+  apt_get remove -y queue-selftest && apt_get purge -y queue-selftest || fail "queue-selftest cannot be removed"
+  [ -z "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest 2>/dev/null)" ] ||
+    fail "dpkg still knows queue-selftest: $(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest)"
+  [ "$(root_files)" == "$files" ] || fail "the purged package left $(diff <(echo "$files") <(root_files))"
+}
+
+# The published release with the fault $1 (tamper) is refused by the apt-get
+# command of apt_faults, with its message of apt_refusals, and the system is
+# as it was ($before). (apt-get update ends well, keeping the lists it had,
+# when a repository it has read before fails its checks: the refusal is its
+# message and the lists unchanged.)
+expect_refused() {
+  local fault=$1
+  publish "$build_dir/release" "$fault"
+  apt_get ${apt_faults[$fault]}
+  grep -Eq "${apt_refusals[$fault]}" "$work/apt.log" ||
+    { cat "$work/apt.log" >&2; fail "apt did not refuse $fault with '${apt_refusals[$fault]}'"; }
+  [ "$(system_state)" == "$before" ] || fail "apt, refusing $fault, changed the system: $(diff <(echo "$before") <(system_state))"
+  echo "refused: $fault: $(grep -Em 1 "${apt_refusals[$fault]}" "$work/apt.log" | sed 's/^ *//')"
+}
+
+# The faults of the repository (tamper FAULT), the apt-get command that must
+# refuse each, and what apt says when it does.
+declare -A apt_faults=([deb]="install -y queue-selftest" [Packages]=update [InRelease]=update
+  [other_key]=update [missing_architecture]=update)
+# (Debian 12's apt verifies with gpgv, Debian 13's with sqv: each says it
+# its own way.)
+declare -A apt_refusals=(
+  [deb]="Hash Sum mismatch"
+  [Packages]="Hash Sum mismatch"
+  [InRelease]="The following signatures were invalid: BADSIG|Message has been manipulated"
+  [other_key]="NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+"
+  [missing_architecture]="404 +File not found")
+
+# Serves the folder $published at the release's URL until the case ends.
+published=$work/published
+serve() {
+  mkdir -p "$published"
+  python3 -m http.server --bind 127.0.0.1 --directory "$published" "$release_port" \
+    >"$work/server.log" 2>&1 </dev/null &
+  local server=$! tries
+  at_end "kill $server 2>/dev/null; wait $server 2>/dev/null"
+  for tries in $(seq 100); do
+    # shellcheck disable=SC2015  # (a refused connection is a try)
+    (exec 3<>"/dev/tcp/127.0.0.1/$release_port") 2>/dev/null && return 0 || true
+    kill -0 "$server" 2>/dev/null || fail "no server on port $release_port: $(cat "$work/server.log")"
+    sleep 0.1
+  done
+  fail "the server on port $release_port did not answer in $tries tries"
+}
+
+# Publishes the release folder $1, with the fault $2 if one is given
+# (tamper): its files in place of those published, newer than any before (a
+# server tells a client that has a file whether it changed by its time, to
+# the second).
+published_at=0
+publish() {
+  local at
+  at=$(date +%s)
+  [ "$at" -gt "$published_at" ] || at=$((published_at + 1))
+  published_at=$at
+  find "$published" -mindepth 1 -delete && cp -r "$1/." "$published/" || fail "$1 cannot be published"
+  [ -z "${2-}" ] || tamper "$2"
+  find "$published" -exec touch -d "@$at" {} + || fail "$1 cannot be published"
+}
+
+# Changes the published repository as the fault $1 says: a byte of this
+# machine's .deb, of its Packages index or of InRelease's signed text; the
+# suite's Release and InRelease signed by another key; this machine's
+# architecture's Packages gone.
+tamper() {
+  local dists=$published/dists/stable
+  case $1 in
+    deb) change_byte "$published/queue-selftest_${version}_$(host_arch).deb" ;;
+    Packages) sed -i 's/^Priority: optional$/Priority: optionam/' "$dists/main/binary-$(host_arch)/Packages" ;;
+    InRelease) sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$dists/InRelease" ;;
+    other_key)
+      local keys=$work/other-keys key
+      [ -d "$keys" ] || key=$(throwaway_key "$keys" other) || fail "no other key could be made"
+      key=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+      GNUPGHOME=$keys gpg --batch --yes --local-user "$key" --clearsign -o "$dists/InRelease" "$dists/Release" &&
+        GNUPGHOME=$keys gpg --batch --yes --local-user "$key" --armor --detach-sign -o "$dists/Release.gpg" "$dists/Release" ||
+        fail "the other key cannot sign"
+      end_agent "$keys" ;;
+    missing_architecture) rm "$dists/main/binary-$(host_arch)/Packages" ;;
+  esac
+}
+
+# Flips the lowest bit of the byte in the middle of the file $1.
+change_byte() {
+  perl -e 'open(my $f, "+<", $ARGV[0]) or die; my $at = int((-s $f) / 2); seek($f, $at, 0);
+    read($f, my $c, 1); seek($f, $at, 0); print $f chr(ord($c) ^ 1); close($f) or die' "$1" ||
+    fail "$1 cannot be changed"
+}
+
+# Runs the command in the root, with the environment of a root shell.
+in_root() {
+  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
+}
+# apt-get with the arguments in the root, its output in $work/apt.log.
+apt_get() { in_root apt-get -q "$@" >"$work/apt.log" 2>&1; }
+
+# What apt and dpkg know: the lists apt has read, the packages installed.
+system_state() {
+  (cd "$root/var/lib/apt/lists" && find . -maxdepth 1 -type f ! -name lock -exec sha256sum {} + | sort)
+  in_root dpkg-query -W -f '${Package} ${Version} ${db:Status-Abbrev}\n' | sort
+}
+# The root's files, but those that apt and dpkg keep of what they did.
+root_files() {
+  (cd "$root" && find . -xdev \( -path ./var/lib/apt -o -path ./var/cache -o -path ./var/log \
+    -o -path ./var/lib/dpkg -o -path ./tmp \) -prune -o -print | sort)
+}
+
+# queue-selftest $1 is installed, and its program writes the transcript.
+expect_installed() {
+  local found
+  found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest 2>/dev/null)
+  [ "$found" == "$1 ii " ] || fail "queue-selftest is '$found', expected version $1 installed"
+  capture chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin queue-selftest
+  expect_transcript
+}
+
+run_case "$@"
