@@ -99,11 +99,14 @@ expect_tested_build() {
 }
 build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
 
-# Exactly the release's files and their checksums, which sha256sum -c accepts.
+# Exactly the release's files and their checksums, which sha256sum -c
+# accepts: every file but the checksums, their signature and the
+# repositories' indexes (which their own signatures cover).
 properties checksums plain needs=release
 case_checksums() {
-  local dir=$build_dir/release arch found expected
-  expected=(SHA256SUMS "queue-selftest-$version.tar.xz")
+  local dir=$build_dir/release arch found expected unlisted=(SHA256SUMS SHA256SUMS.asc dists repodata)
+  expected=("${unlisted[@]}" "queue-selftest-$version.tar.xz" queue-selftest.sources queue-selftest.repo
+            queue-selftest-archive-keyring.{gpg,asc,fingerprint})
   for arch in "${deb_archs[@]}"; do
     expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-linux-$arch.tar.xz")
     [ -z "${rpm_arch[$arch]-}" ] || expected+=("queue-selftest-$version-1.${rpm_arch[$arch]}.rpm")
@@ -112,9 +115,44 @@ case_checksums() {
   found=$(cd "$dir" && ls -A | sort)
   [ "$found" == "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
     fail "the release holds $(echo $found), expected $(echo "${expected[@]}")"
-  [ "$(wc -l <"$dir/SHA256SUMS")" -eq $((${#expected[@]} - 1)) ] ||
-    fail "SHA256SUMS does not list the $((${#expected[@]} - 1)) other files"
+  [ "$(wc -l <"$dir/SHA256SUMS")" -eq $((${#expected[@]} - ${#unlisted[@]})) ] ||
+    fail "SHA256SUMS does not list the $((${#expected[@]} - ${#unlisted[@]})) other files"
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
+}
+
+# The release's key, as a user checks what they downloaded with it: the
+# fingerprint published beside it is of the one key in each keyring file, an
+# Ed25519 one; gpg, the key imported into a keyring of the user's, finds
+# SHA256SUMS.asc a good signature of SHA256SUMS by it, made at the release's
+# time (or the key's own, where it is later); and a byte changed in
+# SHA256SUMS, a bad one.
+properties signatures plain needs=release
+case_signatures() {
+  local dir=$build_dir/release key file found status time created
+  key=$(cat "$dir/queue-selftest-archive-keyring.fingerprint")
+  export GNUPGHOME=$work/user
+  mkdir -m 700 "$GNUPGHOME"
+  for file in queue-selftest-archive-keyring.{gpg,asc}; do
+    found=$(gpg --batch --with-colons --show-keys "$dir/$file" 2>/dev/null |
+      awk -F: '$1 == "pub" { algorithm = $4 ":" $17 } $1 == "fpr" && !seen++ { print algorithm, $10 }')
+    [ "$found" == "22:ed25519 $key" ] || fail "$file holds '$found', expected the Ed25519 key $key alone"
+  done
+  gpg --batch --import "$dir/queue-selftest-archive-keyring.asc" 2>/dev/null || fail "gpg cannot import the key"
+  status=$(gpg --batch --status-fd 1 --verify "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2>"$work/gpg.log")
+  grep -q "^\[GNUPG:\] GOODSIG " <<<"$status" || { cat "$work/gpg.log" >&2; fail "gpg does not find SHA256SUMS.asc good"; }
+  # VALIDSIG FINGERPRINT DATE TIMESTAMP ...
+  read -r _ _ found _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+  [ "$found" == "$key" ] || fail "SHA256SUMS is signed by $found, not by $key"
+  created=$(gpg --batch --with-colons --list-keys "$key" | awk -F: '$1 == "pub" { print $6 }')
+  [ "$time" -eq "$(( $(release_time) > created ? $(release_time) : created ))" ] ||
+    fail "SHA256SUMS was signed at $time, not at the release's time $(release_time) (or the key's, $created)"
+  cp "$dir/SHA256SUMS" "$work/SHA256SUMS"
+  change_byte "$work/SHA256SUMS"
+  gpg --batch --verify "$dir/SHA256SUMS.asc" "$work/SHA256SUMS" 2>"$work/gpg.log" &&
+    fail "gpg finds SHA256SUMS.asc good for a SHA256SUMS with a byte changed"
+  grep -q 'BAD signature' "$work/gpg.log" || { cat "$work/gpg.log" >&2; fail "gpg did not call it a BAD signature"; }
+  gpgconf --kill gpg-agent
+  echo "refused: $(grep 'BAD signature' "$work/gpg.log")"
 }
 
 # One package: its architecture and dependency, the files of every package,
@@ -185,8 +223,8 @@ runner_for() {
 }
 
 # One RPM package, as rpm reads it (expect_rpm_header) and as it installs
-# (expect_rpm_installs); Debian's rpmlint finds no error in it but the
-# missing signature, and no warning that RELEASING.md does not explain.
+# (expect_rpm_installs); Debian's rpmlint finds no error in it, and no
+# warning that RELEASING.md does not explain.
 properties rpm plain needs=release params="$(toolchain_archs linux rpm)"
 case_rpm() {
   local arch=$1 dir=$build_dir/release package
@@ -196,11 +234,17 @@ case_rpm() {
   [ -f "$package" ] || fail "$package is missing"
   expect_rpm_header "$package" "queue-selftest $version 1 ${rpm_arch[$arch]}"
   expect_rpm_installs "$package" "$arch"
-  local tag
-  rpmlint "$package" >"$work/rpmlint" 2>&1
+  # (rpmlint checks the signature with the keys of the user's rpm database:
+  # one of the case's own, with the release's key.)
+  local tag lint_home=$work/lint-home
+  mkdir "$lint_home"
+  echo "%_dbpath $lint_home/rpmdb" >"$lint_home/.rpmmacros"
+  HOME=$lint_home rpmkeys --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+    fail "rpm cannot import the release's key"
+  HOME=$lint_home rpmlint "$package" >"$work/rpmlint" 2>&1
   while read -r _ kind tag _; do
     case $kind in
-      E:) [ "$tag" == no-signature ] || fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;
+      E:) fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;
       W:) grep -qF "\`$tag\`" "$source_dir/RELEASING.md" ||
             fail "rpmlint warns $tag, which RELEASING.md does not explain: $(grep -F " W: $tag" "$work/rpmlint")" ;;
     esac
@@ -234,7 +278,8 @@ expect_rpm_header() {
 
 # The RPM $1, of the architecture $2, installs into a root of its own (an
 # empty rpm database, the architecture allowed, the C library it requires
-# being this machine's) its files, marking its LICENSE as its licence; its
+# being this machine's) whose rpm has the release's key and takes only
+# packages it signed, its files, marking its LICENSE as its licence; its
 # program is for the architecture and writes the transcript, natively or
 # under the target's emulator; and removing it leaves nothing but the
 # database.
@@ -243,7 +288,11 @@ expect_rpm_installs() {
   mkdir "$root"
   rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
   database=$(rpm --root "$root" --eval '%{_dbpath}')
-  rpm --root "$root" -i --nodeps --ignorearch "$package" 2>"$work/rpm.log" ||
+  rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+    fail "rpm cannot import the release's key"
+  [ "$(rpmkeys --root "$root" -K "$package" 2>&1)" == "$package: digests signatures OK" ] ||
+    fail "rpmkeys -K: $(rpmkeys --root "$root" -K "$package" 2>&1)"
+  rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package does not install"; }
   files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
   [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||

@@ -76,7 +76,7 @@ case_apt() {
   apt_get update || fail "apt-get update fails on the release"
   ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns of the release's repository"
   before=$(system_state)
-  files=$(root_files)
+  files=$(root_files "${apt_state_folders[@]}")
   for fault in deb InRelease other_key; do expect_refused "$fault"; done
 
   publish "$build_dir/release"
@@ -98,7 +98,8 @@ case_apt() {
   apt_get remove -y queue-selftest && apt_get purge -y queue-selftest || fail "queue-selftest cannot be removed"
   [ -z "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest 2>/dev/null)" ] ||
     fail "dpkg still knows queue-selftest: $(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest)"
-  [ "$(root_files)" == "$files" ] || fail "the purged package left $(diff <(echo "$files") <(root_files))"
+  [ "$(root_files "${apt_state_folders[@]}")" == "$files" ] ||
+    fail "the purged package left $(diff <(echo "$files") <(root_files "${apt_state_folders[@]}"))"
 }
 
 # The published release with the fault $1 (tamper) is refused by the apt-get
@@ -128,6 +129,102 @@ declare -A apt_refusals=(
   [InRelease]="The following signatures were invalid: BADSIG|Message has been manipulated"
   [other_key]="NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+"
   [missing_architecture]="404 +File not found")
+
+# --- dnf ----------------------------------------------------------------------
+
+# A Fedora user, as far as Debian's dnf and rpm go: in a root of the system's
+# folders alone whose C library is a stand-in package (stand_in_c_library),
+# the .repo file added as
+# the README says; dnf imports the key the .repo names, checks the metadata's
+# signature and the package's, installs it, upgrades it to the next
+# release, keeps it when the older release is published again, and removes
+# it, leaving nothing. Each fault (tamper) is refused by dnf with its own
+# error, nothing installed; and an RPM with a byte changed is refused by
+# rpmkeys.
+properties dnf plain needs=next_release lock=release_url timeout=900
+case_dnf() {
+  local root=$work/root package files fault next state keys
+  require_tool dnf
+  package=queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm
+  next=$(next_version "$version")
+  serve
+  mkdir -p "$root"/etc/yum.repos.d "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
+  stand_in_c_library "$build_dir/release/$package"
+  publish "$build_dir/release"
+  install -m 644 "$published/queue-selftest.repo" "$root/etc/yum.repos.d/"
+  state=(var/lib/dnf var/cache var/log etc/dnf "$(rpm --root "$root" --eval '%{_dbpath}' | sed 's|^/||')")
+  files=$(root_files "${state[@]}")
+  for fault in repomd.xml repomd_other_key rpm rpm_other_key; do
+    publish "$build_dir/release" "$fault"
+    dnf_run install queue-selftest && fail "dnf installed queue-selftest from the repository with $fault"
+    grep -Eq "${dnf_refusals[$fault]}" "$work/dnf.log" ||
+      { cat "$work/dnf.log" >&2; fail "dnf did not refuse $fault with '${dnf_refusals[$fault]}'"; }
+    [ ! -e "$root/usr/bin/queue-selftest" ] || fail "dnf, refusing $fault, installed the program"
+    echo "refused: $fault: $(grep -Em 1 "${dnf_refusals[$fault]}" "$work/dnf.log" | sed 's/^ *//')"
+  done
+
+  publish "$build_dir/release"
+  dnf_run install queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot install queue-selftest"; }
+  # (The one key rpm's database in the root holds, the one the .repo names.)
+  keys=$(rpm --root "$root" -q gpg-pubkey --qf '%{VERSION}\n' 2>/dev/null)
+  [ "$keys" == "$(release_key | tail -c 9 | tr 'A-F' 'a-f')" ] ||
+    fail "dnf imported the keys '$(echo $keys)', not the release's $(release_key)"
+  expect_rpm_installed "$version"
+  publish "$build_dir/next-release"
+  dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade queue-selftest"; }
+  expect_rpm_installed "$next"
+  publish "$build_dir/release"
+  dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf upgrade fails on the older release"; }
+  expect_rpm_installed "$next"
+  dnf_run remove queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot remove queue-selftest"; }
+  [ "$(root_files "${state[@]}")" == "$files" ] ||
+    fail "the removed package left $(diff <(echo "$files") <(root_files "${state[@]}"))"
+
+  cp "$build_dir/release/$package" "$work/$package"
+  change_byte "$work/$package"
+  rpmkeys --root "$root" -K "$work/$package" >"$work/rpmkeys.log" 2>&1 && fail "rpmkeys takes $package with a byte changed"
+  grep -q "NOT OK" "$work/rpmkeys.log" || { cat "$work/rpmkeys.log" >&2; fail "rpmkeys did not refuse $package"; }
+  echo "refused: rpm: $(cat "$work/rpmkeys.log")"
+}
+
+# What dnf says when it refuses each fault.
+declare -A dnf_refusals=(
+  [repomd.xml]="repomd.xml GPG signature verification error: Bad GPG signature"
+  [repomd_other_key]="repomd.xml GPG signature verification error: Bad GPG signature"
+  [rpm]="checksum doesn't match"
+  [rpm_other_key]="GPG check FAILED|Public key for .* is not installed")
+
+# dnf with the arguments for the root, always reading the repository again
+# (the .repo names no release, but dnf asks for one); its output in
+# $work/dnf.log.
+dnf_run() {
+  dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
+    --refresh --forcearch="${rpm_arch[$(host_arch)]}" "$@" >"$work/dnf.log" 2>&1
+}
+
+# Installs into the root a package that provides what the RPM $1 requires of
+# the C library and its loader, which this machine's are, with no files: as
+# an RPM distribution's glibc package would for dnf.
+stand_in_c_library() {
+  local spec=$work/c-library.spec provides
+  provides=$(rpm -qpR "$1" 2>/dev/null | grep -v '^rpmlib(' | sed 's/^/Provides: /')
+  printf '%s\n' "Name: c-library" "Version: 1" "Release: 1" "Summary: the C library of the machine" \
+    "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$spec"
+  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --target "${rpm_arch[$(host_arch)]}" "$spec" \
+    >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
+  rpm --root "$root" --initdb && rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
+    { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }
+}
+
+# queue-selftest $1 is installed in the root, and its program writes the
+# transcript (run here, on this machine's C library).
+expect_rpm_installed() {
+  local found
+  found=$(rpm --root "$root" -q --qf '%{VERSION}' queue-selftest 2>/dev/null)
+  [ "$found" == "$1" ] || fail "queue-selftest is '$found' in the root, expected version $1"
+  capture "$root/usr/bin/queue-selftest"
+  expect_transcript
+}
 
 # Serves the folder $published at the release's URL until the case ends.
 published=$work/published
@@ -172,22 +269,38 @@ tamper() {
     Packages) sed -i 's/^Priority: optional$/Priority: optionam/' "$dists/main/binary-$(host_arch)/Packages" ;;
     InRelease) sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$dists/InRelease" ;;
     other_key)
-      local keys=$work/other-keys key
-      [ -d "$keys" ] || key=$(throwaway_key "$keys" other) || fail "no other key could be made"
-      key=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-      GNUPGHOME=$keys gpg --batch --yes --local-user "$key" --clearsign -o "$dists/InRelease" "$dists/Release" &&
-        GNUPGHOME=$keys gpg --batch --yes --local-user "$key" --armor --detach-sign -o "$dists/Release.gpg" "$dists/Release" ||
-        fail "the other key cannot sign"
-      end_agent "$keys" ;;
+      other_key
+      GNUPGHOME=$work/other-keys gpg --batch --yes --clearsign -o "$dists/InRelease" "$dists/Release" &&
+        GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$dists/Release.gpg" "$dists/Release" ||
+        fail "the other key cannot sign" ;;
     missing_architecture) rm "$dists/main/binary-$(host_arch)/Packages" ;;
+    repomd.xml) sed -i 's|<revision>|<revision>1|' "$published/repodata/repomd.xml" ;;
+    repomd_other_key)
+      other_key
+      GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$published/repodata/repomd.xml.asc" \
+        "$published/repodata/repomd.xml" || fail "the other key cannot sign" ;;
+    rpm_other_key)
+      # (Its repository's metadata made again, and signed by the release's key.)
+      other_key
+      GNUPGHOME=$work/other-keys rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $other_key" \
+        --addsign "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm" >"$work/rpmsign.log" 2>&1 &&
+        createrepo_c --no-database --simple-md-filenames "$published" >"$work/createrepo.log" 2>&1 &&
+        GNUPGHOME=$(release_keyring) gpg --batch --yes --local-user "$(release_key)" --armor --detach-sign \
+          -o "$published/repodata/repomd.xml.asc" "$published/repodata/repomd.xml" ||
+        { cat "$work/rpmsign.log" "$work/createrepo.log" >&2; fail "the RPM cannot be signed by the other key"; }
+      end_agent "$(release_keyring)" ;;
+    rpm) change_byte "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm" ;;
   esac
 }
 
-# Flips the lowest bit of the byte in the middle of the file $1.
-change_byte() {
-  perl -e 'open(my $f, "+<", $ARGV[0]) or die; my $at = int((-s $f) / 2); seek($f, $at, 0);
-    read($f, my $c, 1); seek($f, $at, 0); print $f chr(ord($c) ^ 1); close($f) or die' "$1" ||
-    fail "$1 cannot be changed"
+# Sets other_key to the fingerprint of a key that is not the release's, made
+# once, in $work/other-keys, with no passphrase (its agent ends with the
+# case).
+other_key=
+other_key() {
+  [ -z "$other_key" ] || return 0
+  other_key=$(throwaway_key "$work/other-keys" other) || fail "no other key could be made"
+  at_end "end_agent '$work/other-keys'"
 }
 
 # Runs the command in the root, with the environment of a root shell.
@@ -202,11 +315,14 @@ system_state() {
   (cd "$root/var/lib/apt/lists" && find . -maxdepth 1 -type f ! -name lock -exec sha256sum {} + | sort)
   in_root dpkg-query -W -f '${Package} ${Version} ${db:Status-Abbrev}\n' | sort
 }
-# The root's files, but those that apt and dpkg keep of what they did.
+# The root's files, but those under the folders named (those in which the
+# package managers keep what they did), one a line.
 root_files() {
-  (cd "$root" && find . -xdev \( -path ./var/lib/apt -o -path ./var/cache -o -path ./var/log \
-    -o -path ./var/lib/dpkg -o -path ./tmp \) -prune -o -print | sort)
+  local folder prune=()
+  for folder; do prune+=(-path "./$folder" -prune -o); done
+  (cd "$root" && find . -xdev "${prune[@]}" -print | sort)
 }
+apt_state_folders=(var/lib/apt var/cache var/log var/lib/dpkg tmp)
 
 # queue-selftest $1 is installed, and its program writes the transcript.
 expect_installed() {

@@ -1,7 +1,7 @@
 # Throwaway OpenPGP keys, made in a case's work or the build, each in a
 # keyring folder of its own (a GNUPGHOME) whose gpg-agent takes the key's
 # passphrase from the stand-in pinentry, as it would from a releaser typing
-# it. Sourced by tests/lib.sh.
+# it; and a signed file's byte changed. Sourced by tests/lib.sh.
 
 # shellcheck shell=bash disable=SC2154  # set by tests/lib.sh
 
@@ -38,3 +38,10 @@ end_agent() {
 release_keyring() { echo "$build_dir/release-key"; }
 release_port=47251
 release_url() { echo "http://127.0.0.1:$release_port"; }
+
+# Flips the lowest bit of the byte in the middle of the file $1.
+change_byte() {
+  perl -e 'open(my $f, "+<", $ARGV[0]) or die; my $at = int((-s $f) / 2); seek($f, $at, 0);
+    read($f, my $c, 1); seek($f, $at, 0); print $f chr(ord($c) ^ 1); close($f) or die' "$1" ||
+    fail "$1 cannot be changed"
+}
