@@ -10,7 +10,7 @@
 # (SOURCE_DATE_EPOCH), and signed at it; the .sources and .repo files a user
 # adds name the URL and the key.
 
-# shellcheck disable=SC2154  # signing_key: set by signing_check
+# shellcheck disable=SC2154,SC2034  # signing_key: set by signing_check; refusal: read by the caller
 
 keyring=queue-selftest-archive-keyring
 apt_keyring=/etc/apt/keyrings/$keyring.gpg

@@ -7,6 +7,8 @@
 # their gpg-agent, which asks for the passphrase through its pinentry and
 # keeps it for the rest of the release.
 
+# shellcheck disable=SC2034  # refusal: read by the caller
+
 # The algorithms and hashes of every signature: apt's verifier in Debian 13
 # (sqv) takes them without warning, as rpm does; it has cut off DSA and RSA
 # under 2048 bits, and cuts off RSA under 3072 bits from 2030.
