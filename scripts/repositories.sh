@@ -63,10 +63,11 @@ apt_repository() {
 
 # dnf_repository DIR URL: DIR's RPMs as a dnf repository, and the .repo file
 # that adds it, with both the packages' and the metadata's signatures
-# checked.
+# checked. (The index records each RPM's file time: the release's.)
 dnf_repository() {
   local out=$1 url=$2
-  createrepo_c --no-database --simple-md-filenames --revision "$SOURCE_DATE_EPOCH" \
+  touch -d "@$SOURCE_DATE_EPOCH" "$out"/*.rpm &&
+    createrepo_c --no-database --simple-md-filenames --revision "$SOURCE_DATE_EPOCH" \
     --set-timestamp-to-revision "$out" &&
     gpg_sign --armor --detach-sign -o "$out/repodata/repomd.xml.asc" "$out/repodata/repomd.xml" &&
     printf '%s\n' "[queue-selftest]" "name=queue-selftest" "baseurl=$url" "enabled=1" "gpgcheck=1" \

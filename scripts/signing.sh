@@ -81,10 +81,11 @@ gpg_sign() {
 
 # sign_rpm FILE: signs the RPM FILE's header (which holds the payload's
 # digest) in place with the checked key, at the release's time, with the
-# gpg on PATH (rpm's own default is Fedora's gpg2).
+# gpg on PATH (rpm's own default is Fedora's gpg2), and its temporary file
+# beside it.
 sign_rpm() {
   rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $signing_key" \
-    --define "_gpg_digest_algo $rpm_signing_digest" \
+    --define "_gpg_digest_algo $rpm_signing_digest" --define "_tmppath $(dirname "$1")" \
     --define "_gpg_sign_cmd_extra_args --batch --no-tty --faked-system-time ${signing_time}!" \
     --addsign "$1"
 }

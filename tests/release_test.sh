@@ -30,12 +30,11 @@ case_made() {
   printf '%s\n' "%_dbpath $home/.rpmdb" "%distribution $releasers_distribution" >"$home/.rpmmacros"
   keys=$(release_keyring)
   [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
+  ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own") || fail "no key could be made"
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1
-  status=$?
-  end_agent "$keys"
-  [ "$status" -eq 0 ] || { cat "$work/log" >&2; fail "scripts/release failed"; }
+    "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
     fail "scripts/release did not say it signed with $key"
   tail -n 12 "$work/log"
@@ -49,6 +48,7 @@ releasers_distribution="The releaser's own"
 properties refused plain params=missing,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
 case_refused() {
   local row=$1 keys=$work/keys key url=file:///srv/queue-selftest expected
+  ends_with_case "$keys"
   case $row in
     missing) key=$(throwaway_key "$keys" other) && key=0123456789ABCDEF0123456789ABCDEF01234567
              expected="the keyring ($keys) holds no secret key '$key'" ;;
@@ -69,7 +69,6 @@ case_refused() {
   [ "$row" == url_with_newline ] || expected="the signing key: $expected"
   GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$url \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
-  end_agent "$keys"
   expect_status 1
   expect_stderr "scripts/release: FAILED: $expected"$'\n'
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
@@ -132,6 +131,7 @@ case_signatures() {
   key=$(cat "$dir/queue-selftest-archive-keyring.fingerprint")
   export GNUPGHOME=$work/user
   mkdir -m 700 "$GNUPGHOME"
+  ends_with_case "$GNUPGHOME"
   for file in queue-selftest-archive-keyring.{gpg,asc}; do
     found=$(gpg --batch --with-colons --show-keys "$dir/$file" 2>/dev/null |
       awk -F: '$1 == "pub" { algorithm = $4 ":" $17 } $1 == "fpr" && !seen++ { print algorithm, $10 }')
@@ -151,7 +151,6 @@ case_signatures() {
   gpg --batch --verify "$dir/SHA256SUMS.asc" "$work/SHA256SUMS" 2>"$work/gpg.log" &&
     fail "gpg finds SHA256SUMS.asc good for a SHA256SUMS with a byte changed"
   grep -q 'BAD signature' "$work/gpg.log" || { cat "$work/gpg.log" >&2; fail "gpg did not call it a BAD signature"; }
-  gpgconf --kill gpg-agent
   echo "refused: $(grep 'BAD signature' "$work/gpg.log")"
 }
 

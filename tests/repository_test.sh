@@ -31,11 +31,10 @@ case_next_release() {
   mv "$work/changelog" "$tree/packaging/changelog"
   rm "$tree/packaging/source-date-epoch"
   for target in $(cross_targets); do rm "$tree/cmake/toolchains/$target.cmake"; done
+  ends_with_case "$(release_keyring)"
   GNUPGHOME=$(release_keyring) QUEUE_SELFTEST_SIGNING_KEY=$(release_key) QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1
-  status=$?
-  end_agent "$(release_keyring)"
-  [ "$status" -eq 0 ] || { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
+    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
+    { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
   [ -f "$build_dir/next-release/queue-selftest_${next}_$(host_arch).deb" ] || fail "the next release has no $next .deb"
 }
 
@@ -210,7 +209,7 @@ stand_in_c_library() {
   provides=$(rpm -qpR "$1" 2>/dev/null | grep -v '^rpmlib(' | sed 's/^/Provides: /')
   printf '%s\n' "Name: c-library" "Version: 1" "Release: 1" "Summary: the C library of the machine" \
     "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$spec"
-  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --target "${rpm_arch[$(host_arch)]}" "$spec" \
+  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$spec" \
     >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
   rpm --root "$root" --initdb && rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }
@@ -282,13 +281,13 @@ tamper() {
     rpm_other_key)
       # (Its repository's metadata made again, and signed by the release's key.)
       other_key
+      ends_with_case "$(release_keyring)"
       GNUPGHOME=$work/other-keys rpmsign --define "__gpg $(command -v gpg)" --define "_gpg_name $other_key" \
         --addsign "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm" >"$work/rpmsign.log" 2>&1 &&
         createrepo_c --no-database --simple-md-filenames "$published" >"$work/createrepo.log" 2>&1 &&
         GNUPGHOME=$(release_keyring) gpg --batch --yes --local-user "$(release_key)" --armor --detach-sign \
           -o "$published/repodata/repomd.xml.asc" "$published/repodata/repomd.xml" ||
-        { cat "$work/rpmsign.log" "$work/createrepo.log" >&2; fail "the RPM cannot be signed by the other key"; }
-      end_agent "$(release_keyring)" ;;
+        { cat "$work/rpmsign.log" "$work/createrepo.log" >&2; fail "the RPM cannot be signed by the other key"; } ;;
     rpm) change_byte "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm" ;;
   esac
 }
@@ -299,8 +298,8 @@ tamper() {
 other_key=
 other_key() {
   [ -z "$other_key" ] || return 0
+  ends_with_case "$work/other-keys"
   other_key=$(throwaway_key "$work/other-keys" other) || fail "no other key could be made"
-  at_end "end_agent '$work/other-keys'"
 }
 
 # Runs the command in the root, with the environment of a root shell.

@@ -25,10 +25,15 @@ throwaway_key() {
   GNUPGHOME=$home gpg --batch --with-colons --list-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 
-# end_agent HOME: stops the gpg-agent of the keyring folder HOME, if one runs.
+# end_agent HOME: stops the gpg-agent of the keyring folder HOME, if one
+# runs, and removes the folder of its sockets where that is the system's
+# (/run/user/UID/gnupg/d.*, where it exists).
 end_agent() {
   gpgconf --homedir "$1" --kill gpg-agent 2>/dev/null || true
+  gpgconf --homedir "$1" --remove-socketdir 2>/dev/null || true
 }
+# ends_with_case HOME: end_agent HOME as the case ends, however it ends.
+ends_with_case() { at_end "end_agent $(printf '%q' "$1")"; }
 
 # The keyring folder of the release the suite makes (release.made), which
 # the later releases of the same key need; and where that release is
