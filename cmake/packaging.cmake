@@ -142,14 +142,16 @@ gave.")
     ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1)
   set(CPACK_PACKAGE_RELOCATABLE OFF)
   set(CPACK_RPM_USER_FILELIST "%license ${licenses}/queue-selftest/LICENSE")
-  # (CPack has no setting for the Packager tag; rpmbuild takes it from %packager.)
+  # (CPack has no setting for the Packager tag; rpmbuild takes it from %packager.
+  # Every file is at the sources' time, as in the .deb: a file built before it,
+  # which rpmbuild's clamping would leave, too.)
   set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 %define _buildhost reproducible.invalid
 %define use_source_date_epoch_as_buildtime 1
 %define clamp_mtime_to_source_date_epoch 1
 %define _build_id_links none
 %define debug_package %{nil}
-%define __os_install_post %{nil}")
+%define __os_install_post find %{buildroot} -exec touch -h -d @$SOURCE_DATE_EPOCH {} +")
   # The changelog, Debian's turned into RPM's form (again whenever it changes).
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
   file(READ ${PROJECT_SOURCE_DIR}/packaging/changelog debian_changelog)

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The release's repositories as their users add them, and its signatures as
-# they check them: the apt repository in a fresh minimal root of Debian 12
-# and of Debian 13, added the documented way, installed from, upgraded to
-# the next release and purged, and each fault in it refused by apt; the dnf
-# repository read by dnf and its RPMs checked and installed by rpm; and
-# SHA256SUMS checked with its signature. The release is release.made's, in
-# release/ of the build folder, published there (its URL); the next one is
-# made here, of its source archive.
+# The release's repositories as their users add them: the apt one in a fresh
+# minimal root of Debian 12 and of Debian 13, the dnf one in a root of dnf's,
+# each added the documented way, installed from, upgraded to the next
+# release and removed, and each fault in it refused, with the package
+# manager's own error. The release is release.made's, in release/ of the
+# build folder, served over HTTP on this machine's loopback at its URL
+# (release_url); the next one is made here, of its source archive.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"

@@ -29,7 +29,11 @@ throwaway_key() {
 # runs, and removes the folder of its sockets where that is the system's
 # (/run/user/UID/gnupg/d.*, where it exists).
 end_agent() {
+  local socket tries=50
+  socket=$(gpgconf --homedir "$1" --list-dirs agent-socket 2>/dev/null) || return 0
   gpgconf --homedir "$1" --kill gpg-agent 2>/dev/null || true
+  # (The agent removes its sockets as it ends, after --kill has returned.)
+  while [ -S "$socket" ] && [ $((tries -= 1)) -gt 0 ]; do sleep 0.1; done
   gpgconf --homedir "$1" --remove-socketdir 2>/dev/null || true
 }
 # ends_with_case HOME: end_agent HOME as the case ends, however it ends.
