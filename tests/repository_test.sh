@@ -16,6 +16,8 @@ default_on=host
 # higher in its last number, with a changelog entry of its own, for this
 # machine's target alone (the other targets' toolchain files gone), released
 # at this time with the same key into next-release/ of the build folder.
+# Released again without a key, from the same builds, it is unsigned, says
+# so in one line, and holds no signature, key or repository.
 properties next_release plain cores needs=release sets=next_release timeout=900
 case_next_release() {
   local tree=$work/queue-selftest-$version next trailer target
@@ -35,6 +37,18 @@ case_next_release() {
     SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
   [ -f "$build_dir/next-release/queue-selftest_${next}_$(host_arch).deb" ] || fail "the next release has no $next .deb"
+
+  local unsigned=$work/unsigned found expected
+  run_status "$tree/scripts/release" "$unsigned" >"$out" 2>"$err"
+  expect_status 0
+  grep -qx "scripts/release: writing the release unsigned, without repositories: QUEUE_SELFTEST_SIGNING_KEY names no key" "$out" ||
+    fail "the unsigned release did not say so: $(head -n 3 "$out")"
+  found=$(cd "$unsigned" && ls -A)
+  expected=$(cd "$build_dir/next-release" && ls -A | grep -v -x -E 'SHA256SUMS\.asc|dists|repodata|queue-selftest-archive-keyring\..*|queue-selftest\.(sources|repo)')
+  [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
+  (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
+  [ "$(wc -l <"$unsigned/SHA256SUMS")" -eq $(($(wc -l <<<"$found") - 1)) ] ||
+    fail "the unsigned release's SHA256SUMS does not list its other files"
 }
 
 # The version after $1: its last number one higher.
