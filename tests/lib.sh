@@ -50,6 +50,8 @@ source "$lib/built_files.sh"
 source "$lib/signing.sh"
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
+# shellcheck source=scripts/release_files.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/release_files.sh"
 
 # The transcript's shape, as tests/expected/writes.txt states it beside the
 # transcript: the bytes of each of the program's writes to standard output,

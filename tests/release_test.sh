@@ -104,8 +104,7 @@ build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
 properties checksums plain needs=release
 case_checksums() {
   local dir=$build_dir/release arch found expected unlisted=(SHA256SUMS SHA256SUMS.asc dists repodata)
-  expected=("${unlisted[@]}" "queue-selftest-$version.tar.xz" queue-selftest.sources queue-selftest.repo
-            queue-selftest-archive-keyring.{gpg,asc,fingerprint})
+  expected=(SHA256SUMS "queue-selftest-$version.tar.xz" "${signed_release_files[@]}")
   for arch in "${deb_archs[@]}"; do
     expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-linux-$arch.tar.xz")
     [ -z "${rpm_arch[$arch]-}" ] || expected+=("queue-selftest-$version-1.${rpm_arch[$arch]}.rpm")

@@ -43,8 +43,9 @@ case_next_release() {
   expect_status 0
   grep -qx "scripts/release: writing the release unsigned, without repositories: QUEUE_SELFTEST_SIGNING_KEY names no key" "$out" ||
     fail "the unsigned release did not say so: $(head -n 3 "$out")"
-  found=$(cd "$unsigned" && ls -A)
-  expected=$(cd "$build_dir/next-release" && ls -A | grep -v -x -E 'SHA256SUMS\.asc|dists|repodata|queue-selftest-archive-keyring\..*|queue-selftest\.(sources|repo)')
+  found=$(cd "$unsigned" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
+  expected=$(cd "$build_dir/next-release" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort |
+    grep -v -x -F "${signed_release_files[@]/#/-e}")
   [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
   (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
   [ "$(wc -l <"$unsigned/SHA256SUMS")" -eq $(($(wc -l <<<"$found") - 1)) ] ||
