@@ -73,7 +73,10 @@ case_apt() {
   local release=$1 root=$work/root before files next
   [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"
   require_tool mmdebstrap
-  mmdebstrap --quiet --variant=minbase --dpkgopt=force-unsafe-io "$release" "$root" >"$work/mmdebstrap.log" 2>&1 ||
+  # (mount, which mmdebstrap runs, keeps its table of mounts in the case's
+  # folder, not in /run/mount.)
+  LIBMOUNT_UTAB=$work/utab mmdebstrap --quiet --variant=minbase --dpkgopt=force-unsafe-io "$release" "$root" \
+    >"$work/mmdebstrap.log" 2>&1 ||
     { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
   rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
   serve
