@@ -45,13 +45,17 @@ releasers_distribution="The releaser's own"
 # with one line that says why, having written nothing. Each row's key is made
 # with its own keyring folder; the release is made of these sources into a
 # folder that must not come to be.
-properties refused plain params=missing,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
+properties refused plain params=missing,two_of_the_name,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
 case_refused() {
   local row=$1 keys=$work/keys key url=file:///srv/queue-selftest expected
   ends_with_case "$keys"
   case $row in
     missing) key=$(throwaway_key "$keys" other) && key=0123456789ABCDEF0123456789ABCDEF01234567
              expected="the keyring ($keys) holds no secret key '$key'" ;;
+    two_of_the_name) key=$(throwaway_key "$keys" twin) &&
+                       GNUPGHOME=$keys gpg --batch --yes --pinentry-mode loopback --passphrase '' \
+                         --quick-gen-key "twin <twin@example.invalid>" ed25519 sign never 2>/dev/null && key=twin
+                     expected="'twin' names 2 secret keys: name one by its fingerprint" ;;
     expired) key=$(throwaway_key "$keys" old ed25519 "" expired)
              expected="the key $key expired on 2020-01-02" ;;
     wrong_passphrase) key=$(throwaway_key "$keys" locked ed25519 "the right one") &&
