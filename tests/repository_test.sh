@@ -222,11 +222,11 @@ dnf_run() {
 # the C library and its loader, which this machine's are, with no files: as
 # an RPM distribution's glibc package would for dnf.
 stand_in_c_library() {
-  local spec=$work/c-library.spec provides
+  local recipe=$work/c-library.recipe provides
   provides=$(rpm -qpR "$1" 2>/dev/null | grep -v '^rpmlib(' | sed 's/^/Provides: /')
   printf '%s\n' "Name: c-library" "Version: 1" "Release: 1" "Summary: the C library of the machine" \
-    "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$spec"
-  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$spec" \
+    "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$recipe"
+  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$recipe" \
     >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
   rpm --root "$root" --initdb && rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }
