@@ -25,14 +25,26 @@
 # cmake/release_targets.cmake, say it there).
 set -u
 
-work=$(mktemp -d)
+# A case's work folder is in the build folder it runs against, from the
+# first line (tests/cases/ of it), so that a case killed at its limit leaves
+# nothing outside the build; listing the cases needs none.
+work=
+for ((arg = 1; arg < $#; arg++)); do
+  if [ "${!arg}" == --build ]; then
+    next=$((arg + 1))
+    mkdir -p "${!next}/tests/cases" && work=$(mktemp -d "$(cd "${!next}" && pwd)/tests/cases/case.XXXXXX") ||
+      { echo "FAIL: no work folder in ${!next}/tests/cases" >&2; exit 1; }
+  fi
+done
+unset arg next
 # What a case has started to be ended as it ends, however it ends: the
-# commands it gave at_end, in turn, then its work folder removed.
+# commands it gave at_end, in turn, then its work folder removed, without
+# leaving its filesystem (a root a case made may still have one mounted).
 ending=()
 at_end() { ending+=("$*"); }
-trap 'for ending in "${ending[@]}"; do eval "$ending"; done; rm -rf "$work"' EXIT
+trap 'for ending in "${ending[@]}"; do eval "$ending"; done; [ -z "$work" ] || rm -rf --one-file-system "$work"' EXIT
 # What the tools a case runs leave in their temporary folder goes with it.
-export TMPDIR=$work
+[ -z "$work" ] || export TMPDIR=$work
 # The script's own standard error, for failures and notes that the runs'
 # redirections must not catch.
 exec {notes}>&2
@@ -266,9 +278,29 @@ set_jobs() {
   read_properties "$1"
   jobs=1
   if [[ " ${words[*]} " == *" cores "* ]]; then
-    jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+    jobs=$(ctest_jobs)
   fi
   export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
+}
+
+# The tests CTest runs at once, and so the cores it gives a case that asks
+# for all of them: its -j N (--parallel N), else CTEST_PARALLEL_LEVEL, as
+# CTest reads them, where CTest runs the case; else every core (one test at a
+# time, or no CTest at all).
+ctest_jobs() {
+  local arguments=() i level=${CTEST_PARALLEL_LEVEL-}
+  if [ -r "/proc/$PPID/cmdline" ] && [ "$(basename "$(tr '\0' '\n' <"/proc/$PPID/cmdline" | head -n 1)")" == ctest ]; then
+    mapfile -d '' -t arguments <"/proc/$PPID/cmdline"
+    for ((i = 1; i < ${#arguments[@]}; i++)); do
+      case ${arguments[i]} in
+        -j | --parallel) level=${arguments[i + 1]-} ;;
+        -j[0-9]*) level=${arguments[i]#-j} ;;
+        --parallel=*) level=${arguments[i]#*=} ;;
+      esac
+    done
+  fi
+  [[ $level =~ ^[1-9][0-9]*$ ]] || level=$(nproc)
+  echo "$level"
 }
 
 # usage: run_case --list | run_case --tests KIND [TRAIT...] |

@@ -18,7 +18,9 @@ default_on=host
 # `calls`, what it asks of apt-get and dpkg, a line each; `source_file` and
 # `source_text`, the apt source it adds; `error`, the message it stops with.
 # Every machine is amd64 with binfmt_misc, and has every package the suite
-# needs but those named absent.
+# needs but those named absent. Its archive holds every package but the
+# cross compilers for amd64 itself (this machine's target's), as Debian's
+# amd64 archive does.
 setup_machine() {
   local codename=bookworm
   calls=() source_file='' source_text='' error=''
@@ -75,6 +77,8 @@ setup_machine() {
       "$suites" /usr/share/keyrings/debian-archive-keyring.gpg >"$machine/etc/apt/sources.list.d/debian.sources"
   fi
   printf '%s\n' "${packages[@]}" >"$machine/packages"
+  toolchain_facts linux CROSS_PACKAGES | awk -F '\t' '$1 == "linux-amd64" { print $2 }' | tr ' ' '\n' >"$machine/missing"
+  [ -s "$machine/missing" ] || fail "the amd64 target names no cross packages"
   printf '%s\n' ${absent[@]+"${absent[@]}"} >"$machine/absent"
   printf '%s\n' ${installed[@]+"${installed[@]}"} >"$machine/installed"
   printf '%s\n' ${foreign[@]+"${foreign[@]}"} >"$machine/foreign"
@@ -131,19 +135,22 @@ case_setup() {
 # --- scripts/test's pool of builds -----------------------------------------------
 
 # scripts/test in a copy of the scripts, with stand-in builds and tests
-# (tests/stand-ins/build) on a machine of 8 cores of which it is given 3:
-# every build is configured and built once, all before any test runs; the
-# optimised build's tests run alone on the 3 cores, then the others'; a
-# failed build's tests do not run, and the suite fails naming it. At no time
-# do the running steps take more than the 3 cores between them.
-properties test_pool plain params=passing,failing_build
+# (tests/stand-ins/build) on a machine of 8 cores of which it is given 3 (or,
+# in the row many_cores, three more than there are builds): every build is
+# configured and built once, all before any test runs; the optimised build's
+# tests run alone on all the cores given, then the others'; a failed build's
+# tests do not run, and the suite fails naming it. At no time do the running
+# steps take more than the cores given between them, or run more steps than
+# there are cores, and no step is given less than one core.
+properties test_pool plain params=passing,failing_build,many_cores
 case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails=''
-  [ "$1" == passing ] || fails=linux-s390x
+  [ "$1" != failing_build ] || fails=linux-s390x
   sources_copy "$tree" scripts cmake build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
+  [ "$1" != many_cores ] || cores=$((${#builds[@]} + 3))
   capture env "PATH=$work/bin:$PATH" "STAND_IN_EVENTS=$events" "STAND_IN_FAILS=$fails" \
     "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
   local faults
@@ -157,6 +164,8 @@ case_test_pool() {
       if ($2 == "test" && $3 == "default" && $4 != cores) fault("the tests of default were given " $4 " cores, not " cores)
       started[$2, $3]++; share[$2, $3] = $4; running++; taken += $4
       if ($3 == "default" && $2 == "test") alone = 1
+      if ($4 !~ /^[1-9][0-9]*$/) fault("the " $2 " of " $3 " was given " $4 " cores")
+      if (running > cores) fault(running " steps ran at once: more than " cores " cores")
       if (taken > cores) fault("the running steps took " taken " cores at once: more than " cores)
     }
     $1 == "end" {
@@ -272,6 +281,55 @@ case_harness_jobs() {
   capture env "PATH=$work/bin:$PATH" CTEST_PARALLEL_LEVEL=3 bash "$stand_ins/suite.sh" --build "$work/build" "$1"
   expect_status 0
   grep -qx "jobs=$expected builds=$expected" "$out" || fail "the case $(grep '^jobs=' "$out"), expected $expected"
+}
+
+# What CTest is given of a case's properties, for each kind of build: its
+# limit, its cores (all the machine's: 8, says a stand-in nproc), its
+# fixtures, its lock, and a second test against the statically linked
+# program where the build has one; in a cross or Windows build every case
+# needs the emulation's fixture.
+properties harness_registration plain
+case_harness_registration() {
+  local registered="registered LABELS=e2e PROCESSORS=8 TIMEOUT=900 FIXTURES_SETUP=thing RESOURCE_LOCK=resource"
+  local kind found expected
+  stand_in_bin "$work/bin" build:nproc
+  for kind in "host" "host static" "cross static" "windows"; do
+    context="a $kind build"
+    case $kind in
+      host) expected="suite.sh.registered $registered" ;;
+      "host static") expected="suite.sh.registered $registered"$'\n'"static_suite.sh.registered --static $registered" ;;
+      "cross static") expected="suite.sh.registered $registered FIXTURES_REQUIRED=emulation"$'\n'"static_suite.sh.registered --static $registered FIXTURES_REQUIRED=emulation" ;;
+      windows) expected="suite.sh.on_windows on_windows LABELS=e2e FIXTURES_REQUIRED=thing,emulation" ;;
+    esac
+    capture env "PATH=$work/bin:$PATH" bash "$stand_ins/suite.sh" --tests $kind
+    expect_status 0
+    found=$(grep -E '(^|_)suite\.sh\.(registered|on_windows) ' "$out")
+    [ "$found" == "$expected" ] || fail "the tests are $(escaped "$found"), expected $(escaped "$expected")"
+  done
+}
+
+# A property no case can have, a misspelt one among them, fails the listing
+# of the cases, naming it: it is never taken for no property at all.
+properties harness_unknown_property plain params=timout=900,need=release
+case_harness_unknown_property() {
+  capture env "STAND_IN_PROPERTY=$1" bash "$stand_ins/suite.sh" --tests host
+  expect_status 1
+  expect_stderr "FAIL: one_job: no such property: $1"$'\n'
+}
+
+# Under CTest's own -j, with no CTEST_PARALLEL_LEVEL, a case that runs
+# several processes at once runs as many as CTest runs tests at once.
+properties harness_ctest_jobs plain
+case_harness_ctest_jobs() {
+  local tests=$work/ctest
+  stand_in_bin "$work/bin" build:nproc
+  harness_build
+  mkdir -p "$tests"
+  printf '%s\n' "add_test(jobs bash $stand_ins/suite.sh --build $work/build jobs)" \
+    "set_tests_properties(jobs PROPERTIES PROCESSORS 8)" >"$tests/CTestTestfile.cmake"
+  capture env -u CTEST_PARALLEL_LEVEL "PATH=$work/bin:$PATH" ctest --test-dir "$tests" -j 3 -V
+  expect_status 0
+  grep -q ": jobs=3 builds=3\$" "$out" || fail "the case $(grep -o 'jobs=.*' "$out"), expected jobs=3 builds=3"
 }
 
 # A run that ignores SIGTERM past its limit is killed 5 s later, with what it
