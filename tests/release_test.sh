@@ -78,6 +78,28 @@ case_refused() {
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
 }
 
+# A release folder holding, beside a former release's files, one that no
+# release has, sorting after them: scripts/release (of a copy of the
+# scripts and packaging texts alone) stops with one line naming it, before
+# it removes anything: every file of the folder is still there, unchanged.
+properties foreign_file plain
+case_foreign_file() {
+  local tree=$work/tree dir=$work/release before
+  sources_copy "$tree" scripts packaging
+  mkdir -p "$dir/dists/stable" "$dir/repodata"
+  for file in SHA256SUMS dists/stable/InRelease repodata/repomd.xml "queue-selftest_${version}_amd64.deb" \
+    "queue-selftest-$version.tar.xz" zz-notes.txt; do
+    echo "$file" >"$dir/$file"
+  done
+  before=$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
+  capture "$tree/scripts/release" "$dir"
+  expect_status 1
+  expect_stdout ""
+  expect_stderr "scripts/release: FAILED: $dir: holds zz-notes.txt, which is not part of a release"$'\n'
+  [ "$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)" == "$before" ] ||
+    fail "scripts/release changed the folder it refused"
+}
+
 # Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
 # no debugging information) and carries no path of the machine that built it:
 # the release's builds are inside the sources' folder, which every file name
