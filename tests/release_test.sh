@@ -124,6 +124,21 @@ expect_tested_build() {
 }
 build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
 
+# The check of the tested build tells programs apart: this machine's
+# packaged program is its build's program, and is not the same build's
+# statically linked one.
+properties tested_build plain needs=release
+case_tested_build() {
+  local root=$work/root arch
+  arch=$(dpkg --print-architecture)
+  dpkg-deb -x "$build_dir/release/queue-selftest_${version}_$arch.deb" "$root" || fail "the $arch .deb cannot be unpacked"
+  expect_tested_build "$root/usr/bin/queue-selftest" "${release_build[$arch]}/queue-selftest"
+  (exec {notes}>"$work/refusal"; expect_tested_build "$root/usr/bin/queue-selftest" "${release_build[$arch]}/queue-selftest-static") &&
+    fail "the packaged program passes for the statically linked one"
+  grep -q "^FAIL: .* is not the tested ${release_build[$arch]}/queue-selftest-static " "$work/refusal" ||
+    fail "the check said $(cat "$work/refusal")"
+}
+
 # Exactly the release's files and their checksums, which sha256sum -c
 # accepts: every file but the checksums, their signature and the
 # repositories' indexes (which their own signatures cover).
