@@ -9,6 +9,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/serving.sh
+source "$lib/serving.sh"
 suite_label=install
 default_on=host
 
@@ -20,7 +22,8 @@ rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
 # has built them all: then it compiles nothing), by a releaser whose own rpm
 # settings name a distribution, which must not reach the RPMs (case_rpm), and
 # signed with a throwaway key made here, locked by a passphrase that the
-# releaser's gpg-agent asks for, to be published at the folder it is in. Its
+# releaser's gpg-agent asks for, to be published at the build's own port of
+# this machine's loopback (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
 properties made plain cores sets=release lock=install_manifest timeout=900
@@ -32,6 +35,7 @@ case_made() {
   [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own") || fail "no key could be made"
+  choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
     "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }

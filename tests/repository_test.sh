@@ -5,10 +5,12 @@
 # release and removed, and each fault in it refused, with the package
 # manager's own error. The release is release.made's, in release/ of the
 # build folder, served over HTTP on this machine's loopback at its URL
-# (release_url); the next one is made here, of its source archive.
+# (lib/serving.sh); the next one is made here, of its source archive.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/serving.sh
+source "$lib/serving.sh"
 suite_label=install
 default_on=host
 
@@ -57,6 +59,28 @@ next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
 # The fingerprint of the release's key, as the release publishes it.
 release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
 host_arch() { dpkg --print-architecture; }
+
+# A server of another's on the release's port, answering before the case's
+# own: serve fails, naming it, and no case reads another's repository.
+properties served_by_another plain needs=release lock=release_url
+case_served_by_another() {
+  local other=$work/other port
+  port=$(release_port)
+  mkdir "$other"
+  echo "another" >"$other/.served-by"
+  python3 -m http.server --bind 127.0.0.1 --directory "$other" "$port" >"$work/other.log" 2>&1 </dev/null {notes}>&- &
+  local another=$!
+  at_end "kill $another 2>/dev/null; wait $another 2>/dev/null"
+  local tries
+  for tries in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  (trap 'kill "$server" 2>/dev/null' EXIT; exec {notes}>"$work/refusal"; serve) &&
+    fail "serve took another's server for its own"
+  grep -qx "FAIL: another server answers on port $port: its .served-by is 'another', not this case's" "$work/refusal" ||
+    fail "serve said $(cat "$work/refusal")"
+}
 
 # --- apt ----------------------------------------------------------------------
 
@@ -240,38 +264,6 @@ expect_rpm_installed() {
   [ "$found" == "$1" ] || fail "queue-selftest is '$found' in the root, expected version $1"
   capture "$root/usr/bin/queue-selftest"
   expect_transcript
-}
-
-# Serves the folder $published at the release's URL until the case ends.
-published=$work/published
-serve() {
-  mkdir -p "$published"
-  python3 -m http.server --bind 127.0.0.1 --directory "$published" "$release_port" \
-    >"$work/server.log" 2>&1 </dev/null &
-  local server=$! tries
-  at_end "kill $server 2>/dev/null; wait $server 2>/dev/null"
-  for tries in $(seq 100); do
-    # shellcheck disable=SC2015  # (a refused connection is a try)
-    (exec 3<>"/dev/tcp/127.0.0.1/$release_port") 2>/dev/null && return 0 || true
-    kill -0 "$server" 2>/dev/null || fail "no server on port $release_port: $(cat "$work/server.log")"
-    sleep 0.1
-  done
-  fail "the server on port $release_port did not answer in $tries tries"
-}
-
-# Publishes the release folder $1, with the fault $2 if one is given
-# (tamper): its files in place of those published, newer than any before (a
-# server tells a client that has a file whether it changed by its time, to
-# the second).
-published_at=0
-publish() {
-  local at
-  at=$(date +%s)
-  [ "$at" -gt "$published_at" ] || at=$((published_at + 1))
-  published_at=$at
-  find "$published" -mindepth 1 -delete && cp -r "$1/." "$published/" || fail "$1 cannot be published"
-  [ -z "${2-}" ] || tamper "$2"
-  find "$published" -exec touch -d "@$at" {} + || fail "$1 cannot be published"
 }
 
 # Changes the published repository as the fault $1 says: a byte of this

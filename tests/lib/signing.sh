@@ -40,13 +40,8 @@ end_agent() {
 ends_with_case() { at_end "end_agent $(printf '%q' "$1")"; }
 
 # The keyring folder of the release the suite makes (release.made), which
-# the later releases of the same key need; and where that release is
-# published, as its .sources and .repo files name it: served on this
-# machine's loopback by the cases that read it (repository_test.sh's serve),
-# one at a time.
+# the later releases of the same key need.
 release_keyring() { echo "$build_dir/release-key"; }
-release_port=47251
-release_url() { echo "http://127.0.0.1:$release_port"; }
 
 # Flips the lowest bit of the byte in the middle of the file $1.
 change_byte() {
