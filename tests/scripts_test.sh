@@ -382,6 +382,29 @@ case_ci_run() {
     fail "after the suite, .ci/run ran $(tail -n +2 "$events" | escaped "$(cat)")"
 }
 
+# .ci/reproducible --from-git, on a clean clone of a commit, with a stand-in
+# reprotest: the release from git, copied whole, is the control that the
+# release from the source archive alone is compared with, file by file.
+properties ci_reproducible plain
+case_ci_reproducible() {
+  local tree=$work/tree release=$work/release events=$work/events
+  sources_copy "$tree" .ci/reproducible scripts/release_files.sh
+  git -C "$tree" init -q && git -C "$tree" add -A &&
+    git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
+  mkdir -p "$release" "$work/archive/queue-selftest-9.8.7"
+  echo "the sources" >"$work/archive/queue-selftest-9.8.7/README.md"
+  tar -C "$work/archive" -cJf "$release/queue-selftest-9.8.7.tar.xz" queue-selftest-9.8.7
+  (cd "$release" && sha256sum -- * >SHA256SUMS)
+  stand_in_bin "$work/bin" reprotest:reprotest
+  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" bash "$tree/.ci/reproducible" --from-git "$release"
+  expect_status 0
+  local expected=("control: build/release/SHA256SUMS build/release/queue-selftest-9.8.7.tar.xz"
+                  "pattern: build/release/*")
+  [ "$(grep -v '^source: ' "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
+    fail "reprotest was asked to compare $(escaped "$(cat "$events")")"
+  grep -q '^source: .*/queue-selftest-9\.8\.7/$' "$events" || fail "reprotest did not build the unpacked source archive"
+}
+
 # scripts/coverage counts from nothing: the counts of an earlier run are gone
 # before its build and tests run (a stand-in cmake says what it found).
 properties coverage_from_nothing plain
