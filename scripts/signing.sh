@@ -20,8 +20,8 @@ signing_rsa_bits=3072
 # KEY names one secret key of the keyring that can sign now, of a type
 # accepted above, unlocked by the passphrase the agent is given. Sets
 # signing_key to its fingerprint and signing_time to TIME, or the time the
-# key was made where that is later (gpg signs with no key older than its
-# signature).
+# key was made where that is later (gpg makes no signature older than the
+# key that makes it).
 signing_check() {
   local key=$1 time=$2 listing keys created status algorithm bits curve
   command -v gpg >/dev/null || { refusal="gpg is not installed"; return 1; }

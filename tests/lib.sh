@@ -115,8 +115,9 @@ toolchain_archs() {
     paste -s -d ,
 }
 
-# The CTest label of the script's cases (lint, install, compiler and windows
-# have their own), and where they run unless their properties say otherwise.
+# The CTest label of the script's cases (lint, install, compiler, scripts and
+# windows have their own), and where they run unless their properties say
+# otherwise.
 suite_label=e2e
 default_on=linux
 
@@ -224,10 +225,6 @@ list_tests() {
   for_each_case test_lines
 }
 
-# The commands that run the build's programs, which run_case makes of the
-# facts of the same names: `program` runs queue-selftest (with --static, the
-# statically linked one), `driver` the shell's test driver. Each is a command
-# to put in front of the program's arguments.
 # What the target writes for each LF of the program's output, and the
 # transcript written so.
 eol=$'\n'
@@ -328,6 +325,10 @@ run_case() {
     [ -n "$static_program" ] || fail "$build_dir has no statically linked program"
     program=$static_program
   fi
+  # The commands that run the build's programs, made of the facts of the
+  # same names: `program` runs queue-selftest (with --static, the statically
+  # linked one), `driver` the shell's test driver; each is put in front of
+  # the program's arguments.
   # shellcheck disable=SC2128,SC2178  # the facts' paths become commands
   program=("$program") driver=("$driver")
   printf -v eol '%b' "$line_end"
