@@ -37,7 +37,7 @@ case_made() {
   key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own") || fail "no key could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    run_limit=800 limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
     fail "scripts/release did not say it signed with $key"
@@ -329,13 +329,13 @@ expect_rpm_header() {
 expect_rpm_installs() {
   local package=$1 arch=$2 root=$work/root database files after
   mkdir "$root"
-  rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
+  limited rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
   database=$(rpm --root "$root" --eval '%{_dbpath}')
-  rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+  limited rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
     fail "rpm cannot import the release's key"
   [ "$(rpmkeys --root "$root" -K "$package" 2>&1)" == "$package: digests signatures OK" ] ||
     fail "rpmkeys -K: $(rpmkeys --root "$root" -K "$package" 2>&1)"
-  rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
+  limited rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package does not install"; }
   files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
   [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||
@@ -343,7 +343,7 @@ expect_rpm_installs() {
   rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
     fail "$package does not mark its LICENSE as its licence"
   expect_packaged_program "$package" "$root/usr/bin/queue-selftest" "$arch"
-  rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
+  limited rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
   after=$(cd "$root" && find . ! -type d ! -path ".$database/*")
   [ -z "$after" ] || fail "removing $package leaves $(echo $after)"
@@ -477,7 +477,8 @@ case_zip() {
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
 
   local prefix=$work/prefix wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
-  "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
+  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
+  at_end "$(printf '%q ' "${wine_run[@]}") --end"
   unzip -q "$zip" -d "$prefix/drive_c" || fail "$zip cannot be unpacked"
   expect_windows_texts "$prefix/drive_c/$folder"/{LICENSE,MANUAL,README}.txt
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
@@ -494,7 +495,6 @@ case_zip() {
   cmp -s "$exe" "$work/tested.exe" || fail "$exe is not the tested ${release_build[$arch]}/queue-selftest.exe"
   expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
-  "${wine_run[@]}" --end
   expect_status 0
   # (Text mode's line ends, as in a Windows build.)
   expect_stdout "${expected_transcript//$'\n'/$'\r\n'}"

@@ -36,12 +36,12 @@ case_next_release() {
   for target in $(cross_targets); do rm "$tree/cmake/toolchains/$target.cmake"; done
   ends_with_case "$(release_keyring)"
   GNUPGHOME=$(release_keyring) QUEUE_SELFTEST_SIGNING_KEY=$(release_key) QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
+    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) run_limit=800 limited "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
   [ -f "$build_dir/next-release/queue-selftest_${next}_$(host_arch).deb" ] || fail "the next release has no $next .deb"
 
   local unsigned=$work/unsigned found expected
-  run_status "$tree/scripts/release" "$unsigned" >"$out" 2>"$err"
+  run_limit=800 run_status "$tree/scripts/release" "$unsigned" >"$out" 2>"$err"
   expect_status 0
   grep -qx "scripts/release: writing the release unsigned, without repositories: QUEUE_SELFTEST_SIGNING_KEY names no key" "$out" ||
     fail "the unsigned release did not say so: $(head -n 3 "$out")"
@@ -98,9 +98,10 @@ case_apt() {
   [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"
   require_tool mmdebstrap
   # (mount, which mmdebstrap runs, keeps its table of mounts in the case's
-  # folder, not in /run/mount.)
-  LIBMOUNT_UTAB=$work/utab mmdebstrap --quiet --variant=minbase --dpkgopt=force-unsafe-io "$release" "$root" \
-    >"$work/mmdebstrap.log" 2>&1 ||
+  # folder, not in /run/mount; and its mounts are in a namespace of their own,
+  # which ends with it however it ends, leaving nothing mounted.)
+  LIBMOUNT_UTAB=$work/utab run_limit=900 limited unshare --mount --propagation private \
+    mmdebstrap --quiet --variant=minbase --dpkgopt=force-unsafe-io "$release" "$root" >"$work/mmdebstrap.log" 2>&1 ||
     { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
   rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
   serve
@@ -222,7 +223,7 @@ case_dnf() {
 
   cp "$build_dir/release/$package" "$work/$package"
   change_byte "$work/$package"
-  rpmkeys --root "$root" -K "$work/$package" >"$work/rpmkeys.log" 2>&1 && fail "rpmkeys takes $package with a byte changed"
+  limited rpmkeys --root "$root" -K "$work/$package" >"$work/rpmkeys.log" 2>&1 && fail "rpmkeys takes $package with a byte changed"
   grep -q "NOT OK" "$work/rpmkeys.log" || { cat "$work/rpmkeys.log" >&2; fail "rpmkeys did not refuse $package"; }
   echo "refused: rpm: $(cat "$work/rpmkeys.log")"
 }
@@ -238,7 +239,7 @@ declare -A dnf_refusals=(
 # (the .repo names no release, but dnf asks for one); its output in
 # $work/dnf.log.
 dnf_run() {
-  dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
+  run_limit=600 limited dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
     --refresh --forcearch="${rpm_arch[$(host_arch)]}" "$@" >"$work/dnf.log" 2>&1
 }
 
@@ -250,9 +251,9 @@ stand_in_c_library() {
   provides=$(rpm -qpR "$1" 2>/dev/null | grep -v '^rpmlib(' | sed 's/^/Provides: /')
   printf '%s\n' "Name: c-library" "Version: 1" "Release: 1" "Summary: the C library of the machine" \
     "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$recipe"
-  rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$recipe" \
+  limited rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$recipe" \
     >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
-  rpm --root "$root" --initdb && rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
+  limited rpm --root "$root" --initdb && limited rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }
 }
 
@@ -311,10 +312,10 @@ other_key() {
   other_key=$(throwaway_key "$work/other-keys" other) || fail "no other key could be made"
 }
 
-# Runs the command in the root, with the environment of a root shell.
-in_root() {
-  chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive "$@"
-}
+# Runs the command in the root, with the environment of a root shell, within
+# the run's limit.
+in_root() { limited chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
+root_environment=(HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive)
 # apt-get with the arguments in the root, its output in $work/apt.log.
 apt_get() { in_root apt-get -q "$@" >"$work/apt.log" 2>&1; }
 
@@ -337,7 +338,7 @@ expect_installed() {
   local found
   found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest 2>/dev/null)
   [ "$found" == "$1 ii " ] || fail "queue-selftest is '$found', expected version $1 installed"
-  capture chroot "$root" /usr/bin/env -i PATH=/usr/bin:/bin queue-selftest
+  capture chroot "$root" /usr/bin/env -i "${root_environment[@]}" queue-selftest
   expect_transcript
 }
 

@@ -84,6 +84,15 @@ limited_run() {
   fi
 }
 
+# Runs the command as limited_run does, and returns its status, leaving the
+# last run's (`status`) as it was: for the tools a case drives (a package
+# manager, a release, wine's prefix), whose output the caller keeps.
+limited() {
+  local status
+  limited_run "$@"
+  return "$status"
+}
+
 # Runs the command with standard output and standard error into $out and $err
 # (unless the command redirects them itself) and keeps its status.
 capture() {
