@@ -11,6 +11,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/transcript.sh
+source "$lib/transcript.sh"
 
 # Fails unless the file $1 is an image of the target's format and machine.
 expect_target_image() {

@@ -16,13 +16,17 @@
 #                     the build's emulator (qemu, or wine for Windows); with
 #                     --static, against the statically linked program
 #
-# This file lists and runs the cases; the helpers a case calls are in lib/:
-# running commands (runs.sh), the checks (checks.sh), reading built files
-# (built_files.sh) and texts (text.sh), and throwaway signing keys
-# (signing.sh). What a case knows of the build, the facts, comes from
-# DIR/tests/facts.sh, which tests/CMakeLists.txt writes and
-# where it says what each fact is (the release's facts, from
-# cmake/release_targets.cmake, say it there).
+# This file lists and runs the cases, each in a sandbox of its own; what
+# every case may call is in lib/ beside it and sourced here: running commands
+# (runs.sh), the checks (checks.sh), reading built files (built_files.sh) and
+# texts (text.sh). What belongs to a subject is in lib/ too, sourced by the
+# scripts that use it alone: the transcript's writes (transcript.sh), rpm
+# (rpm.sh), the targets (targets.sh), throwaway keys (signing.sh), the
+# release (release.sh), serving it (serving.sh) and its repositories' faults
+# (repository.sh). What a case knows of the build, the facts, comes from
+# DIR/tests/facts.sh, which tests/CMakeLists.txt writes and where it says
+# what each fact is (the release's facts, from cmake/release_targets.cmake,
+# say it there).
 set -u
 
 # A case's work folder is in the build folder it runs against, from the
@@ -58,20 +62,10 @@ source "$lib/runs.sh"
 source "$lib/checks.sh"
 # shellcheck source=tests/lib/built_files.sh
 source "$lib/built_files.sh"
-# shellcheck source=tests/lib/signing.sh
-source "$lib/signing.sh"
-# shellcheck source=scripts/toolchains.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/toolchains.sh"
-# shellcheck source=scripts/release_files.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../scripts/release_files.sh"
 
-# The transcript's shape, as tests/expected/writes.txt states it beside the
-# transcript: the bytes of each of the program's writes to standard output,
-# in order (write_lengths), and the writes of each line, a line's lengths
-# separated by blanks (line_writes).
-mapfile -t line_writes < <(grep -v '^#' "$(dirname "${BASH_SOURCE[0]}")/expected/writes.txt")
-# shellcheck disable=SC2034  # for program_test.sh and emulation_test.sh
-read -r -a write_lengths <<<"${line_writes[*]}"
+# What a subject's helper does as a case enters its build (rpm.sh's
+# settings): commands, run in turn after enter_build_home.
+entering=()
 
 # --- Cases --------------------------------------------------------------------
 
@@ -104,15 +98,6 @@ properties() {
   local name=$1
   shift
   case_properties[$name]="$*"
-}
-
-# The architectures of the targets of the family $1 (linux or windows), this
-# machine's own among them, with commas between them: "amd64,arm64,..."; with
-# `rpm`, the Linux ones that have an RPM.
-toolchain_archs() {
-  toolchain_facts "$1" CROSS_RPM_ARCH |
-    awk -F '\t' -v family="$1" -v rpm="${2-}" 'rpm == "" || $2 != "" { sub("^" family "-", "", $1); print $1 }' |
-    paste -s -d ,
 }
 
 # The CTest label of the script's cases (lint, install, compiler, scripts and
@@ -251,21 +236,14 @@ read_facts() {
 }
 
 # Every tool a case runs keeps what it keeps in its home (lintian's spelling
-# dictionary) inside the build, never in the user's; so does rpm its
-# database, which Debian 13's rpm would otherwise keep in /var/lib/rpm. Cases
-# run at once share the home: rpm's settings are put in place whole, by a
-# rename, so that no rpm of another case reads them half written and takes
-# the system's database.
+# dictionary) inside the build, never in the user's; then what the subjects'
+# helpers need of it (`entering`).
 enter_build_home() {
   export HOME=$build_dir/home
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   mkdir -p "$HOME"
-  local macros="%_dbpath $HOME/.rpmdb"$'\n' current
-  read_whole current "$HOME/.rpmmacros"
-  if [ "$current" != "$macros" ]; then
-    printf '%s' "$macros" >"$HOME/.rpmmacros.$$"
-    mv -f "$HOME/.rpmmacros.$$" "$HOME/.rpmmacros"
-  fi
+  local command
+  for command in ${entering[@]+"${entering[@]}"}; do "$command"; done
 }
 
 # Sets `jobs`, the processes the case $1 may run at once: the cores CTest

@@ -5,6 +5,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/transcript.sh
+source "$lib/transcript.sh"
 
 # The cases marked `static` run against the statically linked program as
 # well (static_program.NAME). The others need what a static program does not

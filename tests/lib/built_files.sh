@@ -4,7 +4,7 @@
 # shellcheck shell=bash disable=SC2154  # set and read by tests/lib.sh and the facts
 
 # What an install and the Debian package hold, under their prefix.
-# shellcheck disable=SC2034  # for install_test.sh and release_test.sh
+# shellcheck disable=SC2034  # for install_test.sh and packages_test.sh
 installed_files=(bin/queue-selftest share/doc/queue-selftest/changelog.gz
                  share/doc/queue-selftest/copyright share/man/man1/queue-selftest.1.gz)
 

@@ -5,6 +5,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/../lib.sh"
+# shellcheck source=tests/lib/rpm.sh
+source "$lib/rpm.sh"
 
 # Leaves a file in its temporary folder and one in its home, as lintian and
 # rpm do, and says where they are and where rpm keeps its database.

@@ -1,0 +1,60 @@
+# The release the suite makes (release.made), in release/ of the build
+# folder, as the cases that check it read it: what its files were packed
+# from, its time and key, and the next version. Sourced by the scripts whose
+# cases read the release, after tests/lib.sh.
+
+# shellcheck shell=bash disable=SC2154  # set by tests/lib.sh and the facts
+# shellcheck source=scripts/release_files.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/release_files.sh"
+
+# Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
+# no debugging information) and carries no path of the machine that built it:
+# the release's builds are inside the sources' folder, which every file name
+# the compiler writes leaves out.
+expect_shipped_program() {
+  local sections
+  sections=$(readelf -S -W "$1") || fail "$1 is not an ELF file"
+  ! grep -Eq ' \.(symtab|debug_[a-z_]*) ' <<<"$sections" || fail "$1 is not stripped"
+  expect_no_build_path "$1"
+}
+
+# The shipped program $1 is the build's program $2, which the build's own
+# cases ran, stripped: the same GNU build ID, which the linker makes of the
+# whole of the program's code and data.
+expect_tested_build() {
+  local shipped built
+  [ -f "$2" ] || fail "$2, of which $1 is packed, is missing"
+  shipped=$(build_id "$1")
+  built=$(build_id "$2")
+  [ -n "$built" ] || fail "$2 has no build ID"
+  [ "$shipped" == "$built" ] || fail "$1 (build ID '$shipped') is not the tested $2 ($built)"
+}
+
+build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: *//p'; }
+
+# Sets `runner` to what runs the program $1 of the architecture $2 here:
+# natively, or under the emulator of its architecture's toolchain file with
+# the target's libraries from the folder $3 (default: the cross tree the
+# toolchain file names).
+runner_for() {
+  local file=$1 arch=$2 libraries=${3-}
+  read -r -a runner <<<"${deb_runner[$arch]-}"
+  [ ${#runner[@]} -eq 0 ] || require_tool "${runner[0]}"
+  if [ ${#runner[@]} -gt 0 ] && [ -n "$libraries" ]; then runner=("${runner[0]}" -L "$libraries"); fi
+  runner+=("$file")
+}
+
+# The release's time, seconds since 1970: the sources' time, as the source
+# archive records it.
+release_time() {
+  local dir=$build_dir/release
+  tar -xOJf "$dir/queue-selftest-$version.tar.xz" "queue-selftest-$version/packaging/source-date-epoch"
+}
+
+# The version after $1: its last number one higher.
+next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
+
+# The fingerprint of the release's key, as the release publishes it.
+release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
+
+host_arch() { dpkg --print-architecture; }

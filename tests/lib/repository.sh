@@ -1,0 +1,107 @@
+# The faults of a published repository, each defined once, as the apt and dnf
+# cases try them (apt_test.sh, dnf_test.sh): its line in the table, then the
+# function that makes it in the published folder, `fault_NAME`.
+#   fault NAME MANAGER WHEN COMMAND REFUSAL
+#     MANAGER  apt or dnf, the package manager that must refuse it
+#     WHEN     for apt, `fresh` (served to a system that has read no index:
+#              apt fetches an index only when InRelease names one it has not
+#              read) or `read` (to one that has read the release's); `-`
+#     COMMAND  the apt-get or dnf command that must refuse it
+#     REFUSAL  what the package manager says when it does (grep -E)
+# Sourced, after tests/lib.sh, signing.sh, serving.sh and release.sh, by the
+# scripts of those cases, with what both need of a root: its files.
+
+# shellcheck shell=bash disable=SC2154  # set by tests/lib.sh, the facts and the helpers
+
+faults=()
+declare -A fault_manager=() fault_when=() fault_command=() fault_refusal=()
+fault() {
+  faults+=("$1")
+  fault_manager[$1]=$2 fault_when[$1]=$3 fault_command[$1]=$4 fault_refusal[$1]=$5
+}
+
+# faults_of MANAGER [WHEN]: the faults it must refuse (then), in the table's order.
+faults_of() {
+  local name
+  for name in "${faults[@]}"; do
+    [ "${fault_manager[$name]}" == "$1" ] && { [ -z "${2-}" ] || [ "${fault_when[$name]}" == "$2" ]; } && echo "$name"
+  done
+  return 0
+}
+
+# Makes the fault $1 in the published folder (publish's hook).
+tamper() { "fault_$1"; }
+
+dists=$published/dists/stable
+this_rpm() { echo "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm"; }
+
+# (Debian 12's apt verifies with gpgv, Debian 13's with sqv: each says it its
+# own way.)
+fault Packages apt fresh update "Hash Sum mismatch"
+fault_Packages() { sed -i 's/^Priority: optional$/Priority: optionam/' "$dists/main/binary-$(host_arch)/Packages"; }
+
+fault missing_architecture apt fresh update "404 +File not found"
+fault_missing_architecture() { rm "$dists/main/binary-$(host_arch)/Packages"; }
+
+fault deb apt read "install -y queue-selftest" "Hash Sum mismatch"
+fault_deb() { change_byte "$published/queue-selftest_${version}_$(host_arch).deb"; }
+
+fault InRelease apt read update "The following signatures were invalid: BADSIG|Message has been manipulated"
+fault_InRelease() { sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$dists/InRelease"; }
+
+fault other_key apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+"
+fault_other_key() {
+  other_key
+  GNUPGHOME=$work/other-keys gpg --batch --yes --clearsign -o "$dists/InRelease" "$dists/Release" &&
+    GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$dists/Release.gpg" "$dists/Release" ||
+    fail "the other key cannot sign"
+}
+
+fault repomd dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
+fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/repodata/repomd.xml"; }
+
+fault repomd_other_key dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
+fault_repomd_other_key() {
+  other_key
+  GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$published/repodata/repomd.xml.asc" \
+    "$published/repodata/repomd.xml" || fail "the other key cannot sign"
+}
+
+fault rpm dnf - "install queue-selftest" "checksum doesn't match"
+fault_rpm() { change_byte "$(this_rpm)"; }
+
+# (The RPM signed by the other key, and its repository's metadata made again
+# and signed by the release's key, as scripts/release makes and signs them,
+# now: no key signs before it was made.)
+fault rpm_other_key dnf - "install queue-selftest" "GPG check FAILED|Public key for .* is not installed"
+fault_rpm_other_key() {
+  other_key
+  ends_with_case "$(release_keyring)"
+  (
+    # shellcheck source=scripts/signing.sh
+    source "$source_dir/scripts/signing.sh"
+    # shellcheck source=scripts/repositories.sh
+    source "$source_dir/scripts/repositories.sh"
+    SOURCE_DATE_EPOCH=$(date +%s) signing_time=$(date +%s)
+    GNUPGHOME=$work/other-keys signing_key=$other_key sign_rpm "$(this_rpm)" &&
+      GNUPGHOME=$(release_keyring) signing_key=$(release_key) dnf_repository "$published" "$(release_url)"
+  ) >"$work/resigned.log" 2>&1 || { cat "$work/resigned.log" >&2; fail "the RPM cannot be signed by the other key"; }
+}
+
+# Sets other_key to the fingerprint of a key that is not the release's, made
+# once, in $work/other-keys, with no passphrase (its agent ends with the
+# case).
+other_key=
+other_key() {
+  [ -z "$other_key" ] || return 0
+  ends_with_case "$work/other-keys"
+  other_key=$(throwaway_key "$work/other-keys" other) || fail "no other key could be made"
+}
+
+# The files of the root $root, but those under the folders named (those in
+# which the package managers keep what they did), one a line.
+root_files() {
+  local folder prune=()
+  for folder; do prune+=(-path "./$folder" -prune -o); done
+  (cd "$root" && find . -xdev "${prune[@]}" -print | sort)
+}
