@@ -44,7 +44,8 @@ if(WIN32)
   install(TARGETS queue-selftest RUNTIME DESTINATION .)
   install(FILES ${windows_texts} DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME queue-selftest-${PROJECT_VERSION}-windows-${windows_arch})
+  include(release_manifest)
+  release_zip_name(CPACK_PACKAGE_FILE_NAME ${PROJECT_VERSION} ${windows_arch})
 else()
   # Components: `program` (the program and its manual page), `debian` (the
   # copyright and changelog files, as Debian keeps them), which an install and

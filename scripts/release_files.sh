@@ -1,14 +1,28 @@
 # shellcheck shell=bash
-# Reading a release folder, as scripts/release writes it. Sourced by
+# Reading the release's manifest (cmake/release_manifest.cmake says what it
+# holds) and a release folder, as scripts/release writes it. Sourced by
 # scripts/release, scripts/minimums, .ci/reproducible and the release's
 # cases.
 
-# The files a signed release holds beside its packages, archives and
-# SHA256SUMS: the signature of SHA256SUMS, the public key and its
-# fingerprint, the two repositories' indexes and the files that add them.
-# shellcheck disable=SC2034  # for the scripts that source this
-signed_release_files=(SHA256SUMS.asc queue-selftest-archive-keyring.gpg queue-selftest-archive-keyring.asc
-  queue-selftest-archive-keyring.fingerprint queue-selftest.sources queue-selftest.repo dists repodata)
+# release_manifest [VERSION]: the manifest's lines, a file a line, its
+# columns separated by tabs: FILE KIND ARCH BUILD PROGRAM PACKAGE SIGNED
+# LISTED. VERSION: default the sources'; "*" gives each name as a pattern.
+release_manifest() {
+  cmake -DVERSION="${1-}" -P "$(dirname "${BASH_SOURCE[0]}")/../cmake/scripts/release_manifest.cmake"
+}
+
+# manifest_select COLUMN=VALUE...: of the manifest's lines on standard input,
+# those whose columns have those values ("kind=rpm", "signed=no"), whole.
+manifest_select() {
+  awk -F '\t' -v filters="$*" '
+    BEGIN {
+      split("file kind arch build program package signed listed", names, " ")
+      for (i in names) column[names[i]] = i
+      n = split(filters, f, " ")
+      for (i = 1; i <= n; i++) { split(f[i], pair, "="); want[column[pair[1]]] = pair[2] }
+    }
+    { for (c in want) if ($c != want[c]) next; print }'
+}
 
 # release_version DIR: the version of the release in DIR, as the name of its
 # source archive says it (queue-selftest-VERSION.tar.xz; a static program's

@@ -16,14 +16,14 @@ default_on=host
 # program: self-contained, as it ships (expect_static_program), run alone in
 # an empty folder (expect_runs_alone) and on the oldest CPUs of its
 # architecture (expect_runs_on_oldest_cpus).
-properties static plain needs=release params="$(toolchain_archs linux)"
-
+properties static plain needs=release params="$(release_archs static)"
 case_static() {
   local arch=$1 dir=$build_dir/release folder alone=$work/alone
-  folder=queue-selftest-$version-linux-$arch
+  folder=$(release_file static "$arch")
+  folder=${folder%.tar.xz}
   expect_static_archive "$dir/$folder.tar.xz" "$folder" "$version"
   expect_static_program "$work/$folder/queue-selftest" "$arch"
-  expect_tested_build "$work/$folder/queue-selftest" "${release_build[$arch]}/queue-selftest-static"
+  expect_tested_build "$work/$folder/queue-selftest" "$(shipped_by static "$arch")"
   mkdir "$alone"
   cp "$work/$folder/queue-selftest" "$alone/"
   expect_runs_alone "$alone" "$arch"
@@ -107,12 +107,12 @@ emulation_lacks() {
 # One ZIP: one top folder with the program and its texts, every text's lines
 # ended by CR LF, a program that needs no DLL beyond the system's own, run
 # from a fresh wine prefix's C: drive: the transcript in CR LF.
-properties zip plain needs=release params="$(toolchain_archs windows)"
-
+properties zip plain needs=release params="$(release_archs zip)"
 case_zip() {
   local arch=$1 dir=$build_dir/release zip folder
-  zip=$dir/queue-selftest-$version-windows-$arch.zip
-  folder=queue-selftest-$version-windows-$arch
+  zip=$dir/$(release_file zip "$arch")
+  folder=${zip##*/}
+  folder=${folder%.zip}
   [ -f "$zip" ] || fail "$zip is missing"
   require_tool unzip
   local entries expected
@@ -134,9 +134,9 @@ case_zip() {
   # install strips it, which stamps it with the release's time, is the same
   # file.)
   SOURCE_DATE_EPOCH=$(release_time) \
-    "${mingw_triple[$arch]}-strip" -o "$work/tested.exe" "${release_build[$arch]}/queue-selftest.exe" ||
-    fail "${release_build[$arch]}/queue-selftest.exe, of which $exe is packed, cannot be read"
-  cmp -s "$exe" "$work/tested.exe" || fail "$exe is not the tested ${release_build[$arch]}/queue-selftest.exe"
+    "${mingw_triple[$arch]}-strip" -o "$work/tested.exe" "$(shipped_by zip "$arch")" ||
+    fail "$(shipped_by zip "$arch"), of which $exe is packed, cannot be read"
+  cmp -s "$exe" "$work/tested.exe" || fail "$exe is not the tested $(shipped_by zip "$arch")"
   expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
   expect_status 0

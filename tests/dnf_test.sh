@@ -33,7 +33,7 @@ properties user plain needs=next_release lock=release_url timeout=900
 case_user() {
   local root=$work/root package files fault next state keys
   require_tool dnf
-  package=queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm
+  package=$(release_file rpm "$(host_arch)")
   next=$(next_version "$version")
   serve
   mkdir -p "$root"/etc/yum.repos.d "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
@@ -81,7 +81,7 @@ case_user() {
 # $work/dnf.log.
 dnf_run() {
   run_limit=600 limited dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
-    --refresh --forcearch="${rpm_arch[$(host_arch)]}" "$@" >"$work/dnf.log" 2>&1
+    --refresh --forcearch="$(package_arch rpm "$(host_arch)")" "$@" >"$work/dnf.log" 2>&1
 }
 
 # Installs into the root a package that provides what the RPM $1 requires of
@@ -92,7 +92,7 @@ stand_in_c_library() {
   provides=$(rpm -qpR "$1" 2>/dev/null | grep -v '^rpmlib(' | sed 's/^/Provides: /')
   printf '%s\n' "Name: c-library" "Version: 1" "Release: 1" "Summary: the C library of the machine" \
     "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$recipe"
-  limited rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "${rpm_arch[$(host_arch)]}" "$recipe" \
+  limited rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "$(package_arch rpm "$(host_arch)")" "$recipe" \
     >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
   limited rpm --root "$root" --initdb && limited rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }

@@ -23,13 +23,12 @@ rpm_files=(./usr/bin/queue-selftest ./usr/share/licenses/queue-selftest/LICENSE
 # One package: its architecture and dependency, the files of every package,
 # lintian, and its program's transcript, run here natively or under the
 # emulator the architecture's toolchain file names.
-properties deb plain needs=release params="$(toolchain_archs linux)"
-
+properties deb plain needs=release params="$(release_archs deb)"
 case_deb() {
   local arch=$1 dir=$build_dir/release package root=$work/root
   require_tool dpkg-deb
   require_tool lintian
-  package=$dir/queue-selftest_${version}_$arch.deb
+  package=$dir/$(release_file deb "$arch")
   [ -f "$package" ] || fail "$package is missing"
   [ "$(dpkg-deb --field "$package" Architecture)" == "$arch" ] ||
     fail "$package is labelled $(dpkg-deb --field "$package" Architecture), not $arch"
@@ -39,22 +38,23 @@ case_deb() {
   [ "$files" == "$(printf '%s\n' "${deb_files[@]}")" ] ||
     fail "$package holds $(echo $files), expected ${deb_files[*]}"
   local packaged=$root/usr/bin/queue-selftest
-  expect_packaged_program "$package" "$packaged" "$arch"
+  expect_packaged_program "$package" "$packaged" "$arch" deb
   expect_libc_dependency "$package" "$packaged"
   lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
 }
 
-# The program $2 of the package $1 is for the architecture $3's machine, as
-# it ships, and writes the transcript, run here natively or under the
-# emulator the architecture's toolchain file names.
+# The program $2 of the package $1 (of the kind $4) is for the architecture
+# $3's machine, as it ships, the one its build's cases ran, and writes the
+# transcript, run here natively or under the emulator the architecture's
+# toolchain file names.
 expect_packaged_program() {
-  local package=$1 packaged=$2 arch=$3 found runner
+  local package=$1 packaged=$2 arch=$3 kind=$4 found runner
   found=$(machine_of "$packaged")
   [ "$found" == "${deb_machine[$arch]}" ] ||
     fail "$package holds a program for $found, not ${deb_machine[$arch]}"
   expect_shipped_program "$packaged"
-  expect_tested_build "$packaged" "${release_build[$arch]}/queue-selftest"
+  expect_tested_build "$packaged" "$(shipped_by "$kind" "$arch")"
   runner_for "$packaged" "$arch"
   capture "${runner[@]}"
   expect_transcript
@@ -79,15 +79,14 @@ expect_libc_dependency() {
 # One RPM package, as rpm reads it (expect_rpm_header) and as it installs
 # (expect_rpm_installs); Debian's rpmlint finds no error in it, and no
 # warning that RELEASING.md does not explain.
-properties rpm plain needs=release params="$(toolchain_archs linux rpm)"
-
+properties rpm plain needs=release params="$(release_archs rpm)"
 case_rpm() {
   local arch=$1 dir=$build_dir/release package
   require_tool rpm
   require_tool rpmlint
-  package=$dir/queue-selftest-$version-1.${rpm_arch[$arch]}.rpm
+  package=$dir/$(release_file rpm "$arch")
   [ -f "$package" ] || fail "$package is missing"
-  expect_rpm_header "$package" "queue-selftest $version 1 ${rpm_arch[$arch]}"
+  expect_rpm_header "$package" "queue-selftest $version 1 $(package_arch rpm "$arch")"
   expect_rpm_installs "$package" "$arch"
   # (rpmlint checks the signature with the keys of the user's rpm database:
   # one of the case's own, with the release's key.)
@@ -154,7 +153,7 @@ expect_rpm_installs() {
     fail "$package installs $(echo $files), expected ${rpm_files[*]}"
   rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
     fail "$package does not mark its LICENSE as its licence"
-  expect_packaged_program "$package" "$root/usr/bin/queue-selftest" "$arch"
+  expect_packaged_program "$package" "$root/usr/bin/queue-selftest" "$arch" rpm
   limited rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
   after=$(cd "$root" && find . ! -type d ! -path ".$database/*")

@@ -31,7 +31,6 @@ default_on=host
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
 properties made plain cores sets=release lock=install_manifest timeout=900
-
 case_made() {
   local home=$work/home keys key
   mkdir "$home"
@@ -51,18 +50,19 @@ case_made() {
 
 releasers_distribution="The releaser's own"
 
-# A release folder holding, beside a former release's files, one that no
-# release has, sorting after them: scripts/release (of a copy of the
-# scripts and packaging texts alone) stops with one line naming it, before
-# it removes anything: every file of the folder is still there, unchanged.
+# A release folder holding, beside a former release's files (of another
+# version), one that no release has, sorting after them: scripts/release (of
+# a copy of the scripts, the build's modules and the packaging texts alone)
+# stops with one line naming it, before it removes anything: every file of
+# the folder is still there, unchanged.
 properties foreign_file plain
-
 case_foreign_file() {
-  local tree=$work/tree dir=$work/release before
-  sources_copy "$tree" scripts packaging
+  local tree=$work/tree dir=$work/release before former
+  sources_copy "$tree" scripts cmake packaging CMakeLists.txt
+  former=$(release_manifest 0.9.9)
   mkdir -p "$dir/dists/stable" "$dir/repodata"
-  for file in SHA256SUMS dists/stable/InRelease repodata/repomd.xml "queue-selftest_${version}_amd64.deb" \
-    "queue-selftest-$version.tar.xz" zz-notes.txt; do
+  for file in SHA256SUMS dists/stable/InRelease repodata/repomd.xml zz-notes.txt \
+    "$(manifest_select kind=deb <<<"$former" | head -n 1 | cut -f 1)" "$(manifest_select kind=source <<<"$former" | cut -f 1)"; do
     echo "$file" >"$dir/$file"
   done
   before=$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
@@ -78,36 +78,30 @@ case_foreign_file() {
 # packaged program is its build's program, and is not the same build's
 # statically linked one.
 properties tested_build plain needs=release
-
 case_tested_build() {
   local root=$work/root arch
   arch=$(host_arch)
-  dpkg-deb -x "$build_dir/release/queue-selftest_${version}_$arch.deb" "$root" || fail "the $arch .deb cannot be unpacked"
-  expect_tested_build "$root/usr/bin/queue-selftest" "${release_build[$arch]}/queue-selftest"
-  (exec {notes}>"$work/refusal"; expect_tested_build "$root/usr/bin/queue-selftest" "${release_build[$arch]}/queue-selftest-static") &&
+  dpkg-deb -x "$build_dir/release/$(release_file deb "$arch")" "$root" || fail "the $arch .deb cannot be unpacked"
+  expect_tested_build "$root/usr/bin/queue-selftest" "$(shipped_by deb "$arch")"
+  (exec {notes}>"$work/refusal"; expect_tested_build "$root/usr/bin/queue-selftest" "$(shipped_by static "$arch")") &&
     fail "the packaged program passes for the statically linked one"
-  grep -q "^FAIL: .* is not the tested ${release_build[$arch]}/queue-selftest-static " "$work/refusal" ||
+  grep -q "^FAIL: .* is not the tested $(shipped_by static "$arch") " "$work/refusal" ||
     fail "the check said $(cat "$work/refusal")"
 }
 
-# Exactly the release's files and their checksums, which sha256sum -c
-# accepts: every file but the checksums, their signature and the
-# repositories' indexes (which their own signatures cover).
+# Exactly the files of the release's manifest, and checksums that sha256sum
+# -c accepts of every file the manifest lists: all but the checksums, their
+# signature and the repositories' indexes (which their own signatures
+# cover).
 properties checksums plain needs=release
-
 case_checksums() {
-  local dir=$build_dir/release arch found expected unlisted=(SHA256SUMS SHA256SUMS.asc dists repodata)
-  expected=(SHA256SUMS "queue-selftest-$version.tar.xz" "${signed_release_files[@]}")
-  for arch in "${deb_archs[@]}"; do
-    expected+=("queue-selftest_${version}_$arch.deb" "queue-selftest-$version-linux-$arch.tar.xz")
-    [ -z "${rpm_arch[$arch]-}" ] || expected+=("queue-selftest-$version-1.${rpm_arch[$arch]}.rpm")
-  done
-  for arch in "${!mingw_triple[@]}"; do expected+=("queue-selftest-$version-windows-$arch.zip"); done
+  local dir=$build_dir/release found
   found=$(cd "$dir" && ls -A | sort)
-  [ "$found" == "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
-    fail "the release holds $(echo $found), expected $(echo "${expected[@]}")"
-  [ "$(wc -l <"$dir/SHA256SUMS")" -eq $((${#expected[@]} - ${#unlisted[@]})) ] ||
-    fail "SHA256SUMS does not list the $((${#expected[@]} - ${#unlisted[@]})) other files"
+  [ "$found" == "$(cut -f 1 <<<"$manifest" | sort)" ] ||
+    fail "the release holds $(echo $found), expected $(cut -f 1 <<<"$manifest" | paste -s -d ' ')"
+  found=$(sed 's/^[0-9a-f]*  //' "$dir/SHA256SUMS" | sort)
+  [ "$found" == "$(manifest_select listed=yes <<<"$manifest" | cut -f 1 | sort)" ] ||
+    fail "SHA256SUMS lists $(echo $found), expected the manifest's listed files"
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
 }
 
@@ -117,7 +111,6 @@ case_checksums() {
 # of the sources whose table has a row changed and one missing, --update
 # makes the table that again, and changes nothing else of the README.
 properties minimums plain needs=release
-
 case_minimums() {
   local found said
   require_tool rpm
@@ -142,10 +135,9 @@ case_minimums() {
 # The source archive: the sources alone, with no build output and no version
 # control in it, from which the program builds and runs.
 properties source_archive plain cores needs=release timeout=900
-
 case_source_archive() {
   local dir=$build_dir/release archive found
-  archive=$dir/queue-selftest-$version.tar.xz
+  archive=$dir/$(release_file source)
   found=$(tar -tJf "$archive" | grep -v "^queue-selftest-$version/") &&
     fail "the source archive holds $(head -n 3 <<<"$found" | tr '\n' ' ') outside its folder"
   found=$(tar -tJf "$archive" | grep -E '/(build|\.git)/|/\.git(ignore)?$|CMakeCache') &&

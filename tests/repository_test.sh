@@ -24,11 +24,10 @@ default_on=host
 # Released again without a key, from the same builds, it is unsigned, says
 # so in one line, and holds no signature, key or repository.
 properties next_release plain cores needs=release sets=next_release timeout=900
-
 case_next_release() {
   local tree=$work/queue-selftest-$version next trailer target
   next=$(next_version "$version")
-  tar -xJf "$build_dir/release/queue-selftest-$version.tar.xz" -C "$work" || fail "the source archive cannot be unpacked"
+  tar -xJf "$build_dir/release/$(release_file source)" -C "$work" || fail "the source archive cannot be unpacked"
   sed -i "s/^  VERSION $version\$/  VERSION $next/" "$tree/CMakeLists.txt"
   grep -qx "  VERSION $next" "$tree/CMakeLists.txt" || fail "CMakeLists.txt names no version $version"
   trailer=$(grep -m 1 '^ -- ' "$tree/packaging/changelog" | sed 's/>  .*/>/')
@@ -42,16 +41,21 @@ case_next_release() {
   GNUPGHOME=$(release_keyring) QUEUE_SELFTEST_SIGNING_KEY=$(release_key) QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
     SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) run_limit=800 limited "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
     { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
-  [ -f "$build_dir/next-release/queue-selftest_${next}_$(host_arch).deb" ] || fail "the next release has no $next .deb"
+  # (The manifest of the next release's own sources: this machine's target
+  # alone.)
+  local next_manifest found
+  next_manifest=$(cmake -DVERSION="$next" -P "$tree/cmake/scripts/release_manifest.cmake") || fail "no manifest of the next release"
+  found=$(cd "$build_dir/next-release" && ls -A | sort)
+  [ "$found" == "$(cut -f 1 <<<"$next_manifest" | sort)" ] ||
+    fail "the next release holds $(echo $found), expected $(cut -f 1 <<<"$next_manifest" | paste -s -d ' ')"
 
-  local unsigned=$work/unsigned found expected
+  local unsigned=$work/unsigned expected
   run_limit=800 run_status "$tree/scripts/release" "$unsigned" >"$out" 2>"$err"
   expect_status 0
   grep -qx "scripts/release: writing the release unsigned, without repositories: QUEUE_SELFTEST_SIGNING_KEY names no key" "$out" ||
     fail "the unsigned release did not say so: $(head -n 3 "$out")"
   found=$(cd "$unsigned" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
-  expected=$(cd "$build_dir/next-release" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort |
-    grep -v -x -F "${signed_release_files[@]/#/-e}")
+  expected=$(manifest_select signed=no <<<"$next_manifest" | cut -f 1 | sort)
   [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
   (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
   [ "$(wc -l <"$unsigned/SHA256SUMS")" -eq $(($(wc -l <<<"$found") - 1)) ] ||
@@ -61,7 +65,6 @@ case_next_release() {
 # A server of another's on the release's port, answering before the case's
 # own: serve fails, naming it, and no case reads another's repository.
 properties served_by_another plain needs=release lock=release_url
-
 case_served_by_another() {
   local other=$work/other port
   port=$(release_port)

@@ -17,7 +17,6 @@ default_on=host
 # with its own keyring folder; the release is made of these sources into a
 # folder that must not come to be.
 properties refused plain params=missing,two_of_the_name,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
-
 case_refused() {
   local row=$1 keys=$work/keys key url=file:///srv/queue-selftest expected
   ends_with_case "$keys"
@@ -57,7 +56,6 @@ case_refused() {
 # time (or the key's own, where it is later); and a byte changed in
 # SHA256SUMS, a bad one.
 properties sha256sums plain needs=release
-
 case_sha256sums() {
   local dir=$build_dir/release key file found status time created
   key=$(cat "$dir/queue-selftest-archive-keyring.fingerprint")

@@ -7,6 +7,22 @@
 # shellcheck source=scripts/release_files.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/release_files.sh"
 
+# The release's manifest (cmake/release_manifest.cmake), of the sources'
+# version: the name of every file, and what each is packed from.
+manifest=$(release_manifest "")
+# release_file KIND [ARCH]: the name of the release's file of the kind (for
+# the architecture).
+release_file() { manifest_select "kind=$1" "arch=${2:--}" <<<"$manifest" | cut -f 1; }
+# release_archs KIND: the architectures of the kind's files, with commas
+# between them, as params= takes them.
+release_archs() { manifest_select "kind=$1" <<<"$manifest" | cut -f 3 | paste -s -d ,; }
+# package_arch KIND ARCH: the architecture, in the package's own words, of
+# the kind's file for the architecture ARCH.
+package_arch() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 6; }
+# shipped_by KIND ARCH: the build's program that the kind's file for the
+# architecture ships.
+shipped_by() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | awk -F '\t' -v s="$source_dir" '{ print s "/build/" $4 "/" $5 }'; }
+
 # Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
 # no debugging information) and carries no path of the machine that built it:
 # the release's builds are inside the sources' folder, which every file name
@@ -48,7 +64,9 @@ runner_for() {
 # archive records it.
 release_time() {
   local dir=$build_dir/release
-  tar -xOJf "$dir/queue-selftest-$version.tar.xz" "queue-selftest-$version/packaging/source-date-epoch"
+  local archive
+  archive=$(release_file source)
+  tar -xOJf "$dir/$archive" "${archive%.tar.xz}/packaging/source-date-epoch"
 }
 
 # The version after $1: its last number one higher.

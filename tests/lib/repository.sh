@@ -11,7 +11,7 @@
 # Sourced, after tests/lib.sh, signing.sh, serving.sh and release.sh, by the
 # scripts of those cases, with what both need of a root: its files.
 
-# shellcheck shell=bash disable=SC2154  # set by tests/lib.sh, the facts and the helpers
+# shellcheck shell=bash disable=SC2154,SC2034  # set by tests/lib.sh, the facts and the helpers; read by the suites
 
 faults=()
 declare -A fault_manager=() fault_when=() fault_command=() fault_refusal=()
@@ -33,7 +33,7 @@ faults_of() {
 tamper() { "fault_$1"; }
 
 dists=$published/dists/stable
-this_rpm() { echo "$published/queue-selftest-$version-1.${rpm_arch[$(host_arch)]}.rpm"; }
+this_rpm() { echo "$published/$(release_file rpm "$(host_arch)")"; }
 
 # (Debian 12's apt verifies with gpgv, Debian 13's with sqv: each says it its
 # own way.)
@@ -44,7 +44,7 @@ fault missing_architecture apt fresh update "404 +File not found"
 fault_missing_architecture() { rm "$dists/main/binary-$(host_arch)/Packages"; }
 
 fault deb apt read "install -y queue-selftest" "Hash Sum mismatch"
-fault_deb() { change_byte "$published/queue-selftest_${version}_$(host_arch).deb"; }
+fault_deb() { change_byte "$published/$(release_file deb "$(host_arch)")"; }
 
 fault InRelease apt read update "The following signatures were invalid: BADSIG|Message has been manipulated"
 fault_InRelease() { sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$dists/InRelease"; }
@@ -83,7 +83,7 @@ fault_rpm_other_key() {
     # shellcheck source=scripts/repositories.sh
     source "$source_dir/scripts/repositories.sh"
     SOURCE_DATE_EPOCH=$(date +%s) signing_time=$(date +%s)
-    GNUPGHOME=$work/other-keys signing_key=$other_key sign_rpm "$(this_rpm)" &&
+    GNUPGHOME=$work/other-keys signing_key=$other_key sign_rpm "$(this_rpm)" && rm -r "$published/repodata" &&
       GNUPGHOME=$(release_keyring) signing_key=$(release_key) dnf_repository "$published" "$(release_url)"
   ) >"$work/resigned.log" 2>&1 || { cat "$work/resigned.log" >&2; fail "the RPM cannot be signed by the other key"; }
 }
