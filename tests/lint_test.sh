@@ -132,6 +132,19 @@ case_readme_transcript() {
     fail "README.md's transcript differs from the hand-written one $(first_difference "$expected" "$shown"$'\n')"
 }
 
+# The README names its files by `<version>`, as its table of minimums
+# (scripts/minimums writes it) does by the project's own version: no other
+# line names a version of the release by hand, which a new version would
+# leave behind.
+case_readme_versions() {
+  local found
+  found=$(grep -n -E 'queue-selftest[-_][0-9]+\.[0-9]+' "$source_dir/README.md" | grep -v -F "| \`queue-selftest" ||
+    true)
+  [ -z "$found" ] || fail "README.md names a version by hand: $found"
+  found=$(grep -c -F "| \`queue-selftest-$version-" "$source_dir/README.md")
+  [ "$found" -gt 0 ] || fail "README.md's table of minimums is not of version $version"
+}
+
 # Every file compiled for the project carries the project's warnings, as
 # errors where the build asks for them; and there every program and module
 # the build links is linked with the linker's warnings as errors too. (The
