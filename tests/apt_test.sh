@@ -19,7 +19,7 @@ source "$lib/repository.sh"
 suite_label=install
 default_on=host
 
-# A Debian user of the release $1 (bookworm or trixie) on a fresh minimal
+# A Debian user of the release $1 (each the project supports) on a fresh minimal
 # system (scripts/debian-root, its archive's sources then taken away, so
 # that apt reads the release's repository alone): adds the key and the
 # .sources file as the README says, updates, and installs; each fault in the
@@ -27,7 +27,7 @@ default_on=host
 # the system as it was; the next release comes through apt-get upgrade, after
 # which the older one, published again, is not taken; removed and purged,
 # the package leaves nothing.
-properties user plain needs=next_release params=bookworm,trixie lock=release_url timeout=1200
+properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
 case_user() {
   local release=$1 root=$work/root before files next
   [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"

@@ -52,7 +52,7 @@ expect_static_program() {
   local unpacked=$1 arch=$2 headers found
   headers=$(readelf -W --file-header --program-headers --dynamic "$unpacked") || fail "$unpacked is not an ELF file"
   expect_self_contained "$unpacked" "$headers"
-  found=$(sed -n 's/^ *Machine: *//p' <<<"$headers")
+  found=$(elf_machine_of "$unpacked")
   [ "$found" == "${deb_machine[$arch]}" ] || fail "$unpacked is for $found, not ${deb_machine[$arch]}"
   expect_shipped_program "$unpacked"
   expect_no_exception_types "$unpacked"

@@ -31,8 +31,7 @@ expect_target_elf_file() {
   grep -Eq "^ *Class: +$elf_class\$" <<<"$headers" || fail "$1 is not $elf_class"
   grep -Eq "^ *Data: +2's complement, $elf_byte_order endian\$" <<<"$headers" ||
     fail "$1 is not $elf_byte_order-endian"
-  grep -Eq "^ *Machine: +$elf_machine\$" <<<"$headers" ||
-    fail "$1 is not for $elf_machine: $(grep Machine <<<"$headers")"
+  [ "$(elf_machine_of "$1")" == "$elf_machine" ] || fail "$1 is not for $elf_machine: $(elf_machine_of "$1")"
 }
 
 # The program, run under qemu's trace of its system calls, writes the

@@ -24,7 +24,7 @@ expect_linked_hardening() {
   expect_in_headers '^ *GNU_RELRO ' "$built has no read-only relocations (RELRO)"
   expect_in_headers '^ *GNU_STACK ' "$built does not say how its stack is mapped"
   ! grep -Eq '^ *GNU_STACK .* RWE ' <<<"$headers" || fail "$built has an executable stack"
-  case $(sed -n 's/^ *Machine: *//p' <<<"$headers") in
+  case $(elf_machine_of "$built") in
     'Advanced Micro Devices X86-64') marker=endbr64 ;;
     'Intel 80386') marker=endbr32 ;;
   esac

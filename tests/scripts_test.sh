@@ -358,7 +358,7 @@ case_ci_run() {
     file_deep_in_home) suite=write:.cache/enchant/x left=.cache ;;
     failing_suite) suite=fail ;;
   esac
-  sources_copy "$work/tree" .ci/run step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
+  sources_copy "$work/tree" .ci/run scripts/debian-root step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
   capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
   local home
   home=$(sed -n '1s/^scripts\/test  *(home \(.*\))$/\1/p' "$events")
@@ -390,7 +390,7 @@ case_ci_run() {
 properties ci_reproducible plain
 case_ci_reproducible() {
   local tree=$work/tree release=$work/release events=$work/events
-  sources_copy "$tree" .ci/reproducible scripts/release_files.sh
+  sources_copy "$tree" .ci/reproducible scripts/release_files.sh cmake
   git -C "$tree" init -q && git -C "$tree" add -A &&
     git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
   mkdir -p "$release" "$work/archive/queue-selftest-9.8.7"

@@ -15,9 +15,11 @@ machine_of() {
   if [ "$system" == Windows ]; then
     objdump -f "$1" | sed -n 's/^architecture: \([^,]*\),.*/\1/p'
   else
-    readelf -h "$1" | sed -n 's/^ *Machine: *//p'
+    elf_machine_of "$1"
   fi
 }
+# The machine the ELF file $1 is for, as readelf names it.
+elf_machine_of() { readelf -h "$1" | sed -n 's/^ *Machine: *//p'; }
 
 # Fails unless the ELF file $1, whose headers readelf shows as $2 (program
 # headers and dynamic section), names no loader and no library: a statically
