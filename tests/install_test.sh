@@ -58,7 +58,7 @@ case_packaged() {
   capture "$work/root/usr/bin/queue-selftest"
   expect_transcript
   # Every tag lintian has, down to the pedantic and informational ones.
-  lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
+  run_limit=300 limited lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags the package"
 }
 

@@ -40,7 +40,7 @@ case_deb() {
   local packaged=$root/usr/bin/queue-selftest
   expect_packaged_program "$package" "$packaged" "$arch" deb
   expect_libc_dependency "$package" "$packaged"
-  lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
+  run_limit=300 limited lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
   ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
 }
 
@@ -93,9 +93,9 @@ case_rpm() {
   local tag lint_home=$work/lint-home
   mkdir "$lint_home"
   echo "%_dbpath $lint_home/rpmdb" >"$lint_home/.rpmmacros"
-  HOME=$lint_home rpmkeys --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+  HOME=$lint_home limited rpmkeys --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
     fail "rpm cannot import the release's key"
-  HOME=$lint_home rpmlint "$package" >"$work/rpmlint" 2>&1
+  HOME=$lint_home run_limit=300 limited rpmlint "$package" >"$work/rpmlint" 2>&1
   while read -r _ kind tag _; do
     case $kind in
       E:) fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;

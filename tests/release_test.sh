@@ -144,8 +144,8 @@ case_source_archive() {
     fail "the source archive holds $(head -n 3 <<<"$found" | tr '\n' ' ')"
   tar -xJf "$archive" -C "$work"
   local tree=$work/queue-selftest-$version
-  { cmake -S "$tree" -B "$work/build" -DBUILD_TESTING=OFF &&
-    cmake --build "$work/build" --target queue-selftest; } >"$work/log" 2>&1 ||
+  { limited cmake -S "$tree" -B "$work/build" -DBUILD_TESTING=OFF &&
+    run_limit=600 limited cmake --build "$work/build" --target queue-selftest; } >"$work/log" 2>&1 ||
     { tail -n 20 "$work/log" >&2; fail "the program does not build from the source archive"; }
   capture "$work/build/queue-selftest"
   expect_transcript
