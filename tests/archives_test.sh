@@ -5,8 +5,6 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/lib/targets.sh
-source "$lib/targets.sh"
 # shellcheck source=tests/lib/release.sh
 source "$lib/release.sh"
 suite_label=install

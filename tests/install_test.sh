@@ -7,6 +7,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/release.sh
+source "$lib/release.sh"
 suite_label=install
 default_on=host
 
@@ -36,15 +38,16 @@ properties packaged plain optimised lock=install_manifest timeout=900
 case_packaged() {
   require_tool dpkg-deb
   require_tool lintian
-  local manifest=$build_dir/install_manifest.txt before=absent after=absent
-  [ ! -f "$manifest" ] || before=$(cat "$manifest")
+  local installed=$build_dir/install_manifest.txt before=absent after=absent
+  [ ! -f "$installed" ] || before=$(cat "$installed")
   cpack --config "$build_dir/CPackConfig.cmake" -B "$work/package" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "cpack failed"; }
-  [ ! -f "$manifest" ] || after=$(cat "$manifest")
-  [ "$after" == "$before" ] || fail "cpack changed $manifest"
-  local packages=("$work"/package/queue-selftest_*.deb)
-  [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single .deb"
-  local package=${packages[0]} field
+  [ ! -f "$installed" ] || after=$(cat "$installed")
+  [ "$after" == "$before" ] || fail "cpack changed $installed"
+  local packages=("$work"/package/*.deb) package field
+  package=$work/package/$(release_file deb "$(host_arch)")
+  [ "${packages[*]}" == "$package" ] && [ -f "$package" ] ||
+    fail "cpack made $(cd "$work/package" && echo *.deb), not the release's ${package##*/} alone"
   for field in "Package: queue-selftest" "Architecture: $(dpkg --print-architecture)"; do
     dpkg-deb --field "$package" | grep -qx "$field" || fail "the package lacks '$field'"
   done

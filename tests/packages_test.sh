@@ -8,8 +8,6 @@
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tests/lib/rpm.sh
 source "$lib/rpm.sh"
-# shellcheck source=tests/lib/targets.sh
-source "$lib/targets.sh"
 # shellcheck source=tests/lib/release.sh
 source "$lib/release.sh"
 suite_label=install
