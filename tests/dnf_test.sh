@@ -9,12 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=tests/lib/rpm.sh
 source "$lib/rpm.sh"
-# shellcheck source=tests/lib/signing.sh
-source "$lib/signing.sh"
-# shellcheck source=tests/lib/serving.sh
-source "$lib/serving.sh"
-# shellcheck source=tests/lib/release.sh
-source "$lib/release.sh"
 # shellcheck source=tests/lib/repository.sh
 source "$lib/repository.sh"
 suite_label=install

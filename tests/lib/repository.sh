@@ -8,10 +8,17 @@
 #              read) or `read` (to one that has read the release's); `-`
 #     COMMAND  the apt-get or dnf command that must refuse it
 #     REFUSAL  what the package manager says when it does (grep -E)
-# Sourced, after tests/lib.sh, signing.sh, serving.sh and release.sh, by the
-# scripts of those cases, with what both need of a root: its files.
+# Sourced, after tests/lib.sh, by the scripts of those cases, with the
+# helpers a repository's case needs (the keys, serving the release, the
+# release itself) and what both need of a root: its files.
 
 # shellcheck shell=bash disable=SC2154,SC2034  # set by tests/lib.sh, the facts and the helpers; read by the suites
+# shellcheck source=tests/lib/signing.sh
+source "$lib/signing.sh"
+# shellcheck source=tests/lib/serving.sh
+source "$lib/serving.sh"
+# shellcheck source=tests/lib/release.sh
+source "$lib/release.sh"
 
 faults=()
 declare -A fault_manager=() fault_when=() fault_command=() fault_refusal=()
