@@ -72,9 +72,10 @@ case_user() {
 
 # dnf with the arguments for the root, always reading the repository again
 # (the .repo names no release, but dnf asks for one); its output in
-# $work/dnf.log.
+# $work/dnf.log. (dnf makes /run/user/UID, for its gpg-agents' sockets,
+# where it is missing: it runs with a /run of the case's own.)
 dnf_run() {
-  run_limit=600 limited dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
+  run_limit=600 limited "$source_dir/scripts/own-run" "$work/run" dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
     --refresh --forcearch="$(package_arch rpm "$(host_arch)")" "$@" >"$work/dnf.log" 2>&1
 }
 

@@ -202,7 +202,8 @@ case_test_pool() {
 
 # cmake/toolchains/wine-run with a stand-in wine (tests/stand-ins/wine): the
 # program sees no TMPDIR (Debian 13's wine aborts on one), a home beside the
-# prefix and a font cache there, not the system's; a start that lost its
+# prefix and a font cache there, not the system's, and a /run of its own
+# beside it (scripts/own-run); a start that lost its
 # server, or ended silently, is made once more, and said so (on standard
 # error when the output is captured, else in the prefix's log); a program
 # that wrote and failed is not run again.
@@ -228,6 +229,8 @@ case_wine_run() {
   [ "$1" != silent_start ] || grep -q '^wine did not start program.exe (status 1' "$prefix.log" ||
     fail "the run made again is not in $prefix.log"
   [ "$1" != environment ] || [ -d "$prefix.home/fontconfig" ] || fail "fontconfig's cache folder was not made"
+  [ "$1" != environment ] || [ -f "$prefix.run/user/$(id -u)/wine-probe" ] ||
+    fail "wine's /run/user/$(id -u) is not the prefix's own, $prefix.run/user/$(id -u)"
 }
 
 # --- The harness ---------------------------------------------------------------
