@@ -70,14 +70,8 @@ case_served_by_another() {
   port=$(release_port)
   mkdir "$other"
   echo "another" >"$other/.served-by"
-  python3 -m http.server --bind 127.0.0.1 --directory "$other" "$port" >"$work/other.log" 2>&1 </dev/null {notes}>&- &
-  local another=$!
-  at_end "kill $another 2>/dev/null; wait $another 2>/dev/null"
-  local tries
-  for tries in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
-    sleep 0.1
-  done
+  start_server "$other"
+  [ "$(answering_server)" == another ] || exit 1
   (trap 'kill "$server" 2>/dev/null' EXIT; exec {notes}>"$work/refusal"; serve) &&
     fail "serve took another's server for its own"
   grep -qx "FAIL: another server answers on port $port: its .served-by is 'another', not this case's" "$work/refusal" ||

@@ -40,27 +40,27 @@ release_url() { echo "http://127.0.0.1:$(release_port)"; }
 published=$work/published
 served_by=$(od -An -N8 -tx8 /dev/urandom | tr -d ' ')
 serve() {
-  local port tries
-  port=$(release_port)
   mkdir -p "$published"
   echo "$served_by" >"$published/.served-by"
-  python3 -m http.server --bind 127.0.0.1 --directory "$published" "$port" \
-    >"$work/server.log" 2>&1 </dev/null {notes}>&- &
-  server=$!
-  at_end "kill $server 2>/dev/null; wait $server 2>/dev/null"
-  for tries in $(seq 100); do
-    expect_own_server && return 0
-    sleep 0.1
-  done
-  fail "the server on port $port did not answer in $tries tries: $(cat "$work/server.log")"
+  start_server "$published"
+  expect_own_server
 }
 
-# Fails unless the server answering at the release's URL is the case's own:
-# it serves the file .served-by that only this case wrote. Returns 1 while
-# nothing answers and the case's server is still starting.
-expect_own_server() {
-  local found fetched=0
-  found=$(python3 - "$(release_url)/.served-by" <<'EOF'
+# Serves the folder $1 at the release's port until the case ends, its log
+# beside it: `server` is its process, `server_log` its log.
+start_server() {
+  server_log=$1.log
+  python3 -m http.server --bind 127.0.0.1 --directory "$1" "$(release_port)" >"$server_log" 2>&1 </dev/null {notes}>&- &
+  server=$!
+  at_end "kill $server 2>/dev/null; wait $server 2>/dev/null"
+}
+
+# Prints the .served-by that the server answering at the release's URL
+# serves ("HTTP 404" where it has none), once one answers: failing when the
+# server $server ends first, or when none answers within run_limit seconds.
+answering_server() {
+  local started=$SECONDS
+  until python3 - "$(release_url)/.served-by" <<'EOF'
 import sys, urllib.error, urllib.request
 try:
     print(urllib.request.urlopen(sys.argv[1], timeout=30).read().decode().strip())
@@ -69,11 +69,18 @@ except urllib.error.HTTPError as error:
 except OSError:
     sys.exit(2)
 EOF
-  ) || fetched=$?
-  if [ "$fetched" -ne 0 ]; then
-    kill -0 "$server" 2>/dev/null || fail "no server on port $(release_port): $(cat "$work/server.log")"
-    return 1
-  fi
+  do
+    kill -0 "$server" 2>/dev/null || fail "no server on port $(release_port): $(cat "$server_log")"
+    [ $((SECONDS - started)) -lt "$run_limit" ] || fail "no server answered on port $(release_port) within $run_limit s"
+    sleep 0.1
+  done
+}
+
+# Fails unless the server answering at the release's URL is the case's own:
+# it serves the file .served-by that only this case wrote.
+expect_own_server() {
+  local found
+  found=$(answering_server) || exit 1
   [ "$found" == "$served_by" ] ||
     fail "another server answers on port $(release_port): its .served-by is '$found', not this case's"
 }
@@ -92,5 +99,5 @@ publish() {
   echo "$served_by" >"$published/.served-by"
   [ -z "${2-}" ] || tamper "$2"
   find "$published" -exec touch -d "@$at" {} + || fail "$1 cannot be published"
-  expect_own_server || fail "the server on port $(release_port) does not answer"
+  expect_own_server
 }
