@@ -2,8 +2,8 @@
 # The targets, this machine's own among them, read from their toolchain files
 # by cmake/scripts/toolchain_facts.cmake (cmake/toolchain_facts.cmake says how
 # a target is named, and which build makes its programs). Sourced by
-# scripts/setup, scripts/test, scripts/release, scripts/minimums and
-# tests/lib.sh.
+# scripts/setup, scripts/test and the cases that run the project's scripts or
+# release for some targets (tests/scripts_test.sh, tests/repository_test.sh).
 
 # toolchain_facts FAMILIES [VARIABLE...]: a line for each target of the
 # families (linux, windows, or blank for both): its name, then the value of

@@ -21,7 +21,7 @@
 # (runs.sh), the checks (checks.sh), reading built files (built_files.sh) and
 # texts (text.sh). What belongs to a subject is in lib/ too, sourced by the
 # scripts that use it alone: the transcript's writes (transcript.sh), rpm
-# (rpm.sh), the targets (targets.sh), throwaway keys (signing.sh), the
+# (rpm.sh), throwaway keys (signing.sh), the
 # release (release.sh), serving it (serving.sh) and its repositories' faults
 # (repository.sh). What a case knows of the build, the facts, comes from
 # DIR/tests/facts.sh, which tests/CMakeLists.txt writes and where it says
@@ -264,8 +264,8 @@ set_jobs() {
 # time, or no CTest at all).
 ctest_jobs() {
   local arguments=() i level=${CTEST_PARALLEL_LEVEL-}
-  if [ -r "/proc/$PPID/cmdline" ] && [ "$(basename "$(tr '\0' '\n' <"/proc/$PPID/cmdline" | head -n 1)")" == ctest ]; then
-    mapfile -d '' -t arguments <"/proc/$PPID/cmdline"
+  mapfile -d '' -t arguments 2>/dev/null <"/proc/$PPID/cmdline"
+  if [ ${#arguments[@]} -gt 0 ] && [ "${arguments[0]##*/}" == ctest ]; then
     for ((i = 1; i < ${#arguments[@]}; i++)); do
       case ${arguments[i]} in
         -j | --parallel) level=${arguments[i + 1]-} ;;

@@ -6,8 +6,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/lib/targets.sh
-source "$lib/targets.sh"
+# shellcheck source=scripts/toolchains.sh
+source "$(dirname "$0")/../scripts/toolchains.sh"
 # shellcheck source=tests/lib/signing.sh
 source "$lib/signing.sh"
 # shellcheck source=tests/lib/serving.sh

@@ -7,8 +7,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
-# shellcheck source=tests/lib/targets.sh
-source "$lib/targets.sh"
+# shellcheck source=scripts/toolchains.sh
+source "$(dirname "$0")/../scripts/toolchains.sh"
 suite_label=scripts
 default_on=host
 
