@@ -62,6 +62,16 @@ signing_check() {
   read -r _ _ _ algorithm _ _ _ key <<<"$(grep '^\[GNUPG:\] SIG_CREATED ' <<<"$status")"
   read -r bits curve < <(awk -F: -v fpr="$key" '($1 == "pub" || $1 == "sub") { bits = $3; curve = $17 }
     $1 == "fpr" && $10 == fpr { print bits, curve; exit }' <<<"$listing")
+  signing_algorithm_check "$key" "$algorithm" "$bits" "$curve"
+}
+
+# signing_algorithm_check KEY ALGORITHM BITS CURVE: fails, saying why in
+# `refusal`, unless the key KEY (a fingerprint, for the message) of the
+# OpenPGP public-key ALGORITHM (a number), of BITS bits (RSA) or on the
+# CURVE (EdDSA) is one this release signs with: Ed25519, or RSA of
+# signing_rsa_bits or more.
+signing_algorithm_check() {
+  local key=$1 algorithm=$2 bits=$3 curve=$4
   case $algorithm in
     22) [ "$curve" == ed25519 ] || { refusal="the key $key is EdDSA on $curve, not Ed25519, which apt and rpm take"; return 1; } ;;
     1) [ "$bits" -ge "$signing_rsa_bits" ] ||

@@ -16,9 +16,9 @@ default_on=host
 # with one line that says why, having written nothing. Each row's key is made
 # with its own keyring folder; the release is made of these sources into a
 # folder that must not come to be.
-properties refused plain params=missing,two_of_the_name,expired,wrong_passphrase,rsa2048,ecdsa,url_with_newline
+properties refused plain params=missing,two_of_the_name,expired,revoked,wrong_passphrase,rsa2048,dsa,ecdsa
 case_refused() {
-  local row=$1 keys=$work/keys key url=file:///srv/queue-selftest expected
+  local row=$1 keys=$work/keys key expected
   ends_with_case "$keys"
   case $row in
     missing) key=$(throwaway_key "$keys" other) && key=0123456789ABCDEF0123456789ABCDEF01234567
@@ -29,24 +29,82 @@ case_refused() {
                      expected="'twin' names 2 secret keys: name one by its fingerprint" ;;
     expired) key=$(throwaway_key "$keys" old ed25519 "" expired)
              expected="the key $key expired on 2020-01-02" ;;
+    # (Its revocation certificate, as gpg keeps it, imported.)
+    revoked) key=$(throwaway_key "$keys" withdrawn) &&
+               sed 's/^:-----/-----/' "$keys/openpgp-revocs.d/$key.rev" | GNUPGHOME=$keys gpg --batch --import 2>/dev/null
+             expected="the key $key is revoked" ;;
     wrong_passphrase) key=$(throwaway_key "$keys" locked ed25519 "the right one") &&
                         echo "a wrong one" >"$keys/passphrase"
                       expected="the passphrase given for the key $key is wrong" ;;
     rsa2048) key=$(throwaway_key "$keys" short rsa2048)
              expected="the key $key is RSA of 2048 bits: apt cuts off RSA under 3072 bits; use Ed25519" ;;
+    dsa) key=$(throwaway_key "$keys" old-style dsa2048)
+         expected="the key $key is DSA, which apt refuses: use Ed25519" ;;
     ecdsa) key=$(throwaway_key "$keys" curved nistp256)
            expected="the key $key is ECDSA, whose signatures differ at each signing: use Ed25519" ;;
-    url_with_newline) key=$(throwaway_key "$keys" releaser) && url=$'file:///srv/queue-selftest\ngpgcheck=0'
-                      expected="'$url' is not an http, https or file URL with no blank and no trailing slash" ;;
   esac
   [ -n "$key" ] || fail "no key could be made"
-  [ "$row" != url_with_newline ] || expected="QUEUE_SELFTEST_RELEASE_URL: $expected"
-  [ "$row" == url_with_newline ] || expected="the signing key: $expected"
-  GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$url \
+  expect_release_refused "$keys" "$key" file:///srv/queue-selftest "the signing key: $expected"
+}
+
+# A QUEUE_SELFTEST_RELEASE_URL that is not one line of an http, https or
+# file URL, as a row of the table below, stops the release with one line
+# that names it quoted as the shell would, having written nothing: the
+# .sources and .repo files would carry the rest as lines of their own.
+properties refused_url plain params=newline_inside,trailing_newline,trailing_return,trailing_blank,trailing_tab,trailing_delete,blank_inside,trailing_slash,ftp,javascript
+case_refused_url() {
+  local keys=$work/keys key url
+  declare -A urls=([newline_inside]=$'file:///srv/queue-selftest\ngpgcheck=0' [trailing_newline]=$'https://example.org/r\n'
+    [trailing_return]=$'https://example.org/r\r' [trailing_blank]='https://example.org/r '
+    [trailing_tab]=$'https://example.org/r\t' [trailing_delete]=$'https://example.org/r\x7f'
+    [blank_inside]='https://example.org/a b' [trailing_slash]=https://example.org/r/
+    [ftp]=ftp://example.org/r [javascript]='javascript:/alert(1)')
+  url=${urls[$1]}
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  expect_release_refused "$keys" "$key" "$url" \
+    "QUEUE_SELFTEST_RELEASE_URL: ${url@Q} is not an http, https or file URL with no blank, no control character and no trailing slash"
+}
+
+# scripts/release, signing with the key $2 of the keyring $1 for the URL $3,
+# stops with the one line "FAILED: $4", having written nothing.
+expect_release_refused() {
+  GNUPGHOME=$1 QUEUE_SELFTEST_SIGNING_KEY=$2 QUEUE_SELFTEST_RELEASE_URL=$3 \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
   expect_status 1
-  expect_stderr "scripts/release: FAILED: $expected"$'\n'
+  expect_stderr "scripts/release: FAILED: $4"$'\n'
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
+}
+
+# Keys the release signs with: RSA of exactly the bits apt keeps taking, as
+# gpg makes it, passes the whole check of scripts/signing.sh; and of each
+# kind of key that gpg lists (its OpenPGP algorithm, bits and curve), the
+# ones taken and the ones refused, with what the refusal says. (Ed448 is a
+# row of its own: Debian 13's gpg makes such keys, which apt and rpm cannot
+# verify; Debian 12's gpg makes none.)
+properties accepted plain
+case_accepted() {
+  local keys=$work/keys key refusal signing_key signing_time row algorithm bits curve expected
+  # shellcheck source=scripts/signing.sh
+  source "$source_dir/scripts/signing.sh"
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" long "rsa$signing_rsa_bits") || fail "no key could be made"
+  GNUPGHOME=$keys signing_check "$key" "$(date +%s)" || fail "an RSA key of $signing_rsa_bits bits is refused: $refusal"
+  [ "$signing_key" == "$key" ] || fail "signing_check took $signing_key for $key"
+  while read -r row algorithm bits curve expected; do
+    refusal=
+    signing_algorithm_check KEY "$algorithm" "$bits" "$curve" || true
+    [ "$refusal" == "${expected#-}" ] || fail "$row: '$refusal', expected '${expected#-}'"
+  done <<'ROWS'
+ed25519  22  255  ed25519  -
+rsa3072  1   3072 -        -
+rsa4096  1   4096 -        -
+rsa3071  1   3071 -        the key KEY is RSA of 3071 bits: apt cuts off RSA under 3072 bits; use Ed25519
+ed448    22  448  ed448    the key KEY is EdDSA on ed448, not Ed25519, which apt and rpm take
+dsa      17  3072 -        the key KEY is DSA, which apt refuses: use Ed25519
+ecdsa    19  256  nistp256 the key KEY is ECDSA, whose signatures differ at each signing: use Ed25519
+elgamal  16  3072 -        the key KEY is of OpenPGP algorithm 16, not Ed25519 or RSA: use Ed25519
+ROWS
 }
 
 # The release's key, as a user checks what they downloaded with it: the
