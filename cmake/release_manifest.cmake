@@ -9,7 +9,9 @@
 #   FILE      its name in the release folder
 #   KIND      static, deb, rpm or zip (packed from a target's build),
 #             source, sums, or what a signed release adds: signature, key,
-#             apt-source and dnf-source (the files that add each repository),
+#             keyring-deb and keyring-rpm (the package of the keys, for
+#             each package manager), apt-source and dnf-source (the files
+#             that add each repository),
 #             apt-index and dnf-index (its folder of indexes)
 #   ARCH      the target's architecture, as Debian names it (Linux) or
 #             Windows does (x86, x64)
@@ -57,6 +59,8 @@ function(release_manifest variable version)
     "${keyring}.gpg\tkey\t-\t-\t-\t-\tyes\tyes"
     "${keyring}.asc\tkey\t-\t-\t-\t-\tyes\tyes"
     "${keyring}.fingerprint\tkey\t-\t-\t-\t-\tyes\tyes"
+    "${keyring}_${v}_all.deb\tkeyring-deb\t-\t-\t-\tall\tyes\tyes"
+    "${keyring}-${v}-1.noarch.rpm\tkeyring-rpm\t-\t-\t-\tnoarch\tyes\tyes"
     "queue-selftest.sources\tapt-source\t-\t-\t-\t-\tyes\tyes"
     "queue-selftest.repo\tdnf-source\t-\t-\t-\t-\tyes\tyes"
     "dists\tapt-index\t-\t-\t-\t-\tyes\tno"

@@ -8,12 +8,17 @@
 # repodata/ lists the RPMs beside it. Each is made by its distribution's own
 # tool, apt-ftparchive and createrepo_c, dated at the release's time
 # (SOURCE_DATE_EPOCH), and signed at it; the .sources and .repo files a user
-# adds name the URL and the key.
+# adds name the URL and the keys where the keyring package installs them
+# (queue-selftest-archive-keyring, which both repositories ship): its
+# .deb in /usr/share/keyrings (binary, as .pgp), its RPM in /etc/pki/rpm-gpg. It holds the
+# archive keys (archive_keys_check), so that a key extended or added reaches
+# every user with the ordinary updates, before the keys they hold end.
 
-# shellcheck disable=SC2154,SC2034  # signing_key: set by signing_check; refusal: read by the caller
+# shellcheck disable=SC2154,SC2034  # signing_key, signing_time: set by signing_check; refusal, archive_keys: read by the caller
 
 keyring=queue-selftest-archive-keyring
-apt_keyring=/etc/apt/keyrings/$keyring.gpg
+apt_keyring=/usr/share/keyrings/$keyring.pgp
+rpm_keyring=/etc/pki/rpm-gpg/RPM-GPG-KEY-queue-selftest
 apt_suite=stable
 apt_component=main
 
@@ -26,11 +31,39 @@ release_url_check() {
     { refusal="${1@Q} is not an http, https or file URL with no blank, no control character and no trailing slash"; return 1; }
 }
 
-# publish_key DIR: the public key in DIR, binary (apt's keyring) and
-# armoured (rpm's, dnf's), with its fingerprint.
+# archive_keys_check FINGERPRINTS: fails, saying why in `refusal`, unless
+# each of the blank-separated FINGERPRINTS (none: the signing key alone)
+# names one public key of the keyring that can sign and is neither revoked
+# nor expired at the release's time, and the signing key is one of them.
+# Sets archive_keys to their fingerprints: the keys the keyring package
+# carries, the signing key and, a release ahead of a change of key, its
+# successor.
+archive_keys_check() {
+  local name listing fingerprint expiry
+  archive_keys=()
+  for name in ${1:-$signing_key}; do
+    listing=$(gpg --batch --with-colons --fixed-list-mode --list-keys -- "$name" 2>/dev/null) ||
+      { refusal="the keyring (${GNUPGHOME:-~/.gnupg}) holds no key '$name'"; return 1; }
+    [ "$(awk -F: '$1 == "pub"' <<<"$listing" | wc -l)" -eq 1 ] ||
+      { refusal="'$name' names several keys: name each by its fingerprint"; return 1; }
+    fingerprint=$(awk -F: '$1 == "fpr" { print $10; exit }' <<<"$listing")
+    expiry=$(awk -F: '$1 == "pub" { print $7 }' <<<"$listing")
+    [ "$(awk -F: '$1 == "pub" { print $2 }' <<<"$listing")" != r ] || { refusal="the key $fingerprint is revoked"; return 1; }
+    [ -z "$expiry" ] || [ "$expiry" -gt "$signing_time" ] ||
+      { refusal="the key $fingerprint expired on $(date -u -d "@$expiry" +%F), before the release's time: drop it"; return 1; }
+    [[ $(awk -F: '$1 == "pub" { print $12 }' <<<"$listing") == *[Ss]* ]] ||
+      { refusal="the key $fingerprint cannot sign"; return 1; }
+    archive_keys+=("$fingerprint")
+  done
+  [[ " ${archive_keys[*]} " == *" $signing_key "* ]] ||
+    { refusal="they do not hold the signing key $signing_key, which signs the release"; return 1; }
+}
+
+# publish_key DIR: the archive keys in DIR, binary (apt's keyring) and
+# armoured (rpm's, dnf's), with the signing key's fingerprint.
 publish_key() {
-  gpg --batch --export --export-options export-minimal "$signing_key" >"$1/$keyring.gpg" &&
-    gpg --batch --armor --export --export-options export-minimal "$signing_key" >"$1/$keyring.asc" &&
+  gpg --batch --export --export-options export-minimal "${archive_keys[@]}" >"$1/$keyring.gpg" &&
+    gpg --batch --armor --export --export-options export-minimal "${archive_keys[@]}" >"$1/$keyring.asc" &&
     [ -s "$1/$keyring.gpg" ] && echo "$signing_key" >"$1/$keyring.fingerprint"
 }
 
@@ -71,5 +104,5 @@ dnf_repository() {
     --set-timestamp-to-revision "$out" &&
     gpg_sign --armor --detach-sign -o "$out/repodata/repomd.xml.asc" "$out/repodata/repomd.xml" &&
     printf '%s\n' "[queue-selftest]" "name=queue-selftest" "baseurl=$url" "enabled=1" "gpgcheck=1" \
-      "repo_gpgcheck=1" "gpgkey=$url/$keyring.asc" >"$out/queue-selftest.repo"
+      "repo_gpgcheck=1" "gpgkey=file://$rpm_keyring" >"$out/queue-selftest.repo"
 }

@@ -167,15 +167,6 @@ case_warnings() {
   [ ${#without[@]} -eq 0 ] || fail "linked without the linker's --fatal-warnings: ${without[*]}"
 }
 
-# The sh block number $3 under the heading "## $2" of the guide $1.
-guide_block() {
-  awk -v heading="## $2" -v number="$3" '$0 == heading { section = 1; next }
-    section && /^## / { exit }
-    section && /^```sh$/ { block++; inside = block == number; next }
-    inside && /^```$/ { exit }
-    inside' "$1"
-}
-
 # The guides' commands for a developer run as written, in a copy of the
 # sources with no build in it: the README's build and run writes the
 # transcript, and HACKING.md's inner loop, from the dev workflow to its
@@ -194,14 +185,14 @@ case_guide_commands() {
   sources_copy "$copy"
   stand_in_bin "$work/bin" build:nproc
   local run=(env -C "$copy" "PATH=$work/bin:$PATH" "STAND_IN_CORES=$jobs" bash -e -o pipefail)
-  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/README.md" "Build and run" 1)"
+  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/README.md" "## Build and run" 1)"
   context="README.md's build and run"
   expect_status 0
   local text
   read_whole text "$out"
   [[ $text == *"$expected_transcript" ]] || fail "the program did not write the transcript last: $(tail -n 3 "$out")"
   context="HACKING.md's inner loop"
-  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/HACKING.md" "The inner loop" 1; guide_block "$source_dir/HACKING.md" "The inner loop" 2)"
+  run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/HACKING.md" "## The inner loop" 1; guide_block "$source_dir/HACKING.md" "## The inner loop" 2)"
   expect_status 0
 }
 

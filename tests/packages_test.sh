@@ -38,8 +38,13 @@ case_deb() {
   local packaged=$root/usr/bin/queue-selftest
   expect_packaged_program "$package" "$packaged" "$arch" deb
   expect_libc_dependency "$package" "$packaged"
-  run_limit=300 limited lintian --pedantic --display-info --display-experimental "$package" >"$work/lintian" 2>&1
-  ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $package"
+  expect_lintian_clean "$package"
+}
+
+# lintian, pedantic and experimental, tags nothing in the .deb $1.
+expect_lintian_clean() {
+  run_limit=300 limited lintian --pedantic --display-info --display-experimental "$1" >"$work/lintian" 2>&1
+  ! grep -E '^[EWIPXO]: ' "$work/lintian" >&2 || fail "lintian tags $1"
 }
 
 # The program $2 of the package $1 (of the kind $4) is for the architecture
@@ -86,14 +91,21 @@ case_rpm() {
   [ -f "$package" ] || fail "$package is missing"
   expect_rpm_header "$package" "queue-selftest $version 1 $(package_arch rpm "$arch")"
   expect_rpm_installs "$package" "$arch"
-  # (rpmlint checks the signature with the keys of the user's rpm database:
-  # one of the case's own, with the release's key.)
-  local tag lint_home=$work/lint-home
+  expect_rpmlint_clean "$package"
+}
+
+# Debian's rpmlint finds no error in the RPM $1, and no warning that
+# RELEASING.md does not explain. (rpmlint checks the signature with the keys
+# of the user's rpm database: one of the case's own, with the release's
+# key.)
+expect_rpmlint_clean() {
+  local tag kind lint_home=$work/lint-home
+  rm -rf "$lint_home"
   mkdir "$lint_home"
   echo "%_dbpath $lint_home/rpmdb" >"$lint_home/.rpmmacros"
   HOME=$lint_home limited rpmkeys --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
     fail "rpm cannot import the release's key"
-  HOME=$lint_home run_limit=300 limited rpmlint "$package" >"$work/rpmlint" 2>&1
+  HOME=$lint_home run_limit=300 limited rpmlint "$1" >"$work/rpmlint" 2>&1
   while read -r _ kind tag _; do
     case $kind in
       E:) fail "rpmlint: $(grep -F " E: $tag" "$work/rpmlint")" ;;
@@ -101,6 +113,61 @@ case_rpm() {
             fail "rpmlint warns $tag, which RELEASING.md does not explain: $(grep -F " W: $tag" "$work/rpmlint")" ;;
     esac
   done <"$work/rpmlint"
+}
+
+# The RPM $1 is signed, by rpmkeys' own reading, in a database of the root
+# $2 that holds the release's key alone, with a header signature whose hash
+# is SHA-256, which every RPM distribution's policy takes (Fedora's and RHEL
+# 9's refuse SHA-1).
+expect_rpm_signed() {
+  local package=$1 root=$2 found
+  limited rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
+  limited rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+    fail "rpm cannot import the release's key"
+  [ "$(rpmkeys --root "$root" -K "$package" 2>&1)" == "$package: digests signatures OK" ] ||
+    fail "rpmkeys -K: $(rpmkeys --root "$root" -K "$package" 2>&1)"
+  found=$(rpm -qp --qf '%|DSAHEADER?{%{DSAHEADER:pgpsig}}:{%{RSAHEADER:pgpsig}}|' "$package" 2>/dev/null)
+  [[ $found == EdDSA/SHA256,* || $found == RSA/SHA256,* ]] || fail "$package's header signature is '$found', not made with SHA-256"
+}
+
+# The keyring package, for apt and for dnf: of the release's version, for
+# every architecture (all, noarch), by the program's maintainer, holding
+# the release's keys exactly where its .sources (Signed-By) and its .repo
+# (gpgkey) name them, with the licence and changelog, signed (the RPM) as
+# the program's RPMs are; lintian and rpmlint find nothing (but the
+# warnings RELEASING.md explains).
+properties keyring plain needs=release
+case_keyring() {
+  local dir=$build_dir/release deb rpm root=$work/root path found doc=./usr/share/doc/queue-selftest-archive-keyring
+  require_tool lintian
+  require_tool rpmlint
+  deb=$dir/$(manifest_select kind=keyring-deb <<<"$manifest" | cut -f 1)
+  rpm=$dir/$(manifest_select kind=keyring-rpm <<<"$manifest" | cut -f 1)
+  found=$(dpkg-deb -f "$deb" Package Version Architecture Multi-Arch Maintainer)
+  [ "$found" == "$(printf '%s\n' "Package: queue-selftest-archive-keyring" "Version: $version" "Architecture: all" \
+    "Multi-Arch: foreign" "Maintainer: $(dpkg-deb -f "$dir/$(release_file deb "$(host_arch)")" Maintainer)")" ] ||
+    fail "$deb is $(echo $found)"
+  path=$(sed -n 's/^Signed-By: //p' "$dir/queue-selftest.sources")
+  mkdir -p "$root/deb"
+  dpkg-deb -x "$deb" "$root/deb" || fail "dpkg-deb cannot unpack $deb"
+  found=$(cd "$root/deb" && find . -type f | sort)
+  [ "$found" == "$(printf '%s\n' ".$path" "$doc/changelog.gz" "$doc/copyright" | sort)" ] ||
+    fail "$deb holds $(echo $found), expected .$path, $doc/changelog.gz and $doc/copyright"
+  cmp "$root/deb$path" "$dir/queue-selftest-archive-keyring.gpg" || fail "$deb's $path is not the release's keys"
+  expect_lintian_clean "$deb"
+
+  found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{PACKAGER}' "$rpm" 2>/dev/null)
+  [ "$found" == "queue-selftest-archive-keyring $version 1 noarch $(dpkg-deb -f "$deb" Maintainer)" ] ||
+    fail "$rpm is '$found'"
+  path=$(sed -n 's|^gpgkey=file://||p' "$dir/queue-selftest.repo")
+  found=$(rpm -qp --qf '[%{FILENAMES}\n]' "$rpm" 2>/dev/null | sort)
+  [ "$found" == "$(printf '%s\n' "$path" /usr/share/licenses/queue-selftest-archive-keyring/LICENSE | sort)" ] ||
+    fail "$rpm holds $(echo $found), expected $path and its licence"
+  mkdir -p "$root/rpm"
+  (cd "$root/rpm" && rpm2cpio "$rpm" | cpio -id --quiet) || fail "$rpm cannot be unpacked"
+  cmp "$root/rpm$path" "$dir/queue-selftest-archive-keyring.asc" || fail "$rpm's $path is not the release's keys"
+  expect_rpm_signed "$rpm" "$root/rpmdb"
+  expect_rpmlint_clean "$rpm"
 }
 
 # The RPM $1 is the package "$2" (name, version, release, architecture); it
@@ -130,20 +197,16 @@ expect_rpm_header() {
 
 # The RPM $1, of the architecture $2, installs into a root of its own (an
 # empty rpm database, the architecture allowed, the C library it requires
-# being this machine's) whose rpm has the release's key and takes only
-# packages it signed, its files, marking its LICENSE as its licence; its
+# being this machine's) whose rpm has the release's key (expect_rpm_signed)
+# and takes only packages it signed, its files, marking its LICENSE as its licence; its
 # program is for the architecture and writes the transcript, natively or
 # under the target's emulator; and removing it leaves nothing but the
 # database.
 expect_rpm_installs() {
   local package=$1 arch=$2 root=$work/root database files after
   mkdir "$root"
-  limited rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
+  expect_rpm_signed "$package" "$root"
   database=$(rpm --root "$root" --eval '%{_dbpath}')
-  limited rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
-    fail "rpm cannot import the release's key"
-  [ "$(rpmkeys --root "$root" -K "$package" 2>&1)" == "$package: digests signatures OK" ] ||
-    fail "rpmkeys -K: $(rpmkeys --root "$root" -K "$package" 2>&1)"
   limited rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package does not install"; }
   files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)

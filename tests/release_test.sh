@@ -25,7 +25,8 @@ default_on=host
 # Packed from the presets' builds, which it brings up to date (scripts/test
 # has built them all: then it compiles nothing), by a releaser whose own rpm
 # settings name a distribution, which must not reach the RPMs (packages.rpm), and
-# signed with a throwaway key made here, locked by a passphrase that the
+# signed with a throwaway key made here (the first of the key's life,
+# lib/release.sh), locked by a passphrase that the
 # releaser's gpg-agent asks for, to be published at the build's own port of
 # this machine's loopback (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
@@ -38,7 +39,7 @@ case_made() {
   keys=$(release_keyring)
   [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
   ends_with_case "$keys"
-  key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own") || fail "no key could be made"
+  key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own" "$key_first_life") || fail "no key could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
     run_limit=800 limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
@@ -150,7 +151,5 @@ case_source_archive() {
   capture "$work/build/queue-selftest"
   expect_transcript
 }
-
-run_case "$@"
 
 run_case "$@"

@@ -17,37 +17,41 @@ source "$lib/release.sh"
 suite_label=install
 default_on=host
 
-# The next release: the release's source archive unpacked, its version one
-# higher in its last number, with a changelog entry of its own, for this
-# machine's target alone (the other targets' toolchain files gone), released
-# at this time with the same key into next-release/ of the build folder.
+# The next release and the one after it: the release's source archive
+# unpacked, for this machine's target alone (the other targets' toolchain
+# files gone), its version one higher in its last number each time, with a
+# changelog entry of its own, into next-release/ and release-after-next/ of
+# the build folder. Their keys are a copy of the release's keyring
+# (next-release-key), in which the key's life goes on (lib/release.sh): the
+# next release is signed now by the release's key, extended, and its
+# keyring package holds that key and its successor, made here; the one after
+# next, at a day after the extended key's end, by the successor alone.
 # Released again without a key, from the same builds, it is unsigned, says
 # so in one line, and holds no signature, key or repository.
 properties next_release plain cores needs=release sets=next_release timeout=900
 case_next_release() {
-  local tree=$work/queue-selftest-$version next trailer target
+  local tree=$work/queue-selftest-$version next after target keys key successor found
   next=$(next_version "$version")
+  after=$(next_version "$next")
   tar -xJf "$build_dir/release/$(release_file source)" -C "$work" || fail "the source archive cannot be unpacked"
-  sed -i "s/^  VERSION $version\$/  VERSION $next/" "$tree/CMakeLists.txt"
-  grep -qx "  VERSION $next" "$tree/CMakeLists.txt" || fail "CMakeLists.txt names no version $version"
-  trailer=$(grep -m 1 '^ -- ' "$tree/packaging/changelog" | sed 's/>  .*/>/')
-  { printf 'queue-selftest (%s) unstable; urgency=medium\n\n  * The next release.\n\n%s  %s\n\n' \
-      "$next" "$trailer" "$(date -u -R)"
-    cat "$tree/packaging/changelog"; } >"$work/changelog"
-  mv "$work/changelog" "$tree/packaging/changelog"
   rm "$tree/packaging/source-date-epoch"
   for target in $(cross_targets); do rm "$tree/cmake/toolchains/$target.cmake"; done
-  ends_with_case "$(release_keyring)"
-  GNUPGHOME=$(release_keyring) QUEUE_SELFTEST_SIGNING_KEY=$(release_key) QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    SOURCE_DATE_EPOCH=$(($(date +%s) - 1)) run_limit=800 limited "$tree/scripts/release" "$build_dir/next-release" >"$work/log" 2>&1 ||
-    { tail -n 30 "$work/log" >&2; fail "the next release failed"; }
-  # (The manifest of the next release's own sources: this machine's target
-  # alone.)
-  local next_manifest found
-  next_manifest=$(cmake -DVERSION="$next" -P "$tree/cmake/scripts/release_manifest.cmake") || fail "no manifest of the next release"
-  found=$(cd "$build_dir/next-release" && ls -A | sort)
-  [ "$found" == "$(cut -f 1 <<<"$next_manifest" | sort)" ] ||
-    fail "the next release holds $(echo $found), expected $(cut -f 1 <<<"$next_manifest" | paste -s -d ' ')"
+  key=$(release_key)
+  keys=$(next_keyring)
+  [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
+  ends_with_case "$keys"
+  copy_keyring "$(release_keyring)" "$keys"
+  GNUPGHOME=$keys gpg --batch --quick-set-expire "$key" "$key_second_life" 2>"$work/keys.log" &&
+    GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' \
+      --quick-gen-key "successor <successor@example.invalid>" ed25519 sign 2y 2>>"$work/keys.log" ||
+    { cat "$work/keys.log" >&2; fail "the key cannot be extended, or its successor made"; }
+  successor=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys successor@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+
+  new_version "$tree" "$version" "$next"
+  next_release_of "$tree" "$build_dir/next-release" "$next" "$key" "$key $successor" $(($(date +%s) - 1))
+  new_version "$tree" "$next" "$after"
+  next_release_of "$tree" "$build_dir/release-after-next" "$after" "$successor" "$successor" \
+    $(($(key_end "$keys" "$key") + 86400))
 
   local unsigned=$work/unsigned expected
   run_limit=800 run_status "$tree/scripts/release" "$unsigned" >"$out" 2>"$err"
@@ -55,11 +59,41 @@ case_next_release() {
   grep -qx "scripts/release: writing the release unsigned, without repositories: QUEUE_SELFTEST_SIGNING_KEY names no key" "$out" ||
     fail "the unsigned release did not say so: $(head -n 3 "$out")"
   found=$(cd "$unsigned" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
-  expected=$(manifest_select signed=no <<<"$next_manifest" | cut -f 1 | sort)
+  expected=$(cmake -DVERSION="$after" -P "$tree/cmake/scripts/release_manifest.cmake" | manifest_select signed=no | cut -f 1 | sort)
   [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
   (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
   [ "$(wc -l <"$unsigned/SHA256SUMS")" -eq $(($(wc -l <<<"$found") - 1)) ] ||
     fail "the unsigned release's SHA256SUMS does not list its other files"
+}
+
+# Gives the sources $1 of the version $2 the version $3, with a changelog
+# entry of its own, dated now.
+new_version() {
+  local tree=$1 trailer
+  sed -i "s/^  VERSION $2\$/  VERSION $3/" "$tree/CMakeLists.txt"
+  grep -qx "  VERSION $3" "$tree/CMakeLists.txt" || fail "CMakeLists.txt names no version $2"
+  trailer=$(grep -m 1 '^ -- ' "$tree/packaging/changelog" | sed 's/>  .*/>/')
+  { printf 'queue-selftest (%s) unstable; urgency=medium\n\n  * The next release.\n\n%s  %s\n\n' \
+      "$3" "$trailer" "$(date -u -R)"
+    cat "$tree/packaging/changelog"; } >"$work/changelog"
+  mv "$work/changelog" "$tree/packaging/changelog"
+}
+
+# Releases the sources $1, of the version $3, into $2, signed by the key $4
+# of the next releases' keyring, its keyring package holding the keys $5,
+# at the time $6; fails unless it holds the files of its own manifest.
+next_release_of() {
+  local tree=$1 dir=$2 found manifest
+  GNUPGHOME=$(next_keyring) QUEUE_SELFTEST_SIGNING_KEY=$4 QUEUE_SELFTEST_ARCHIVE_KEYS=$5 \
+    QUEUE_SELFTEST_RELEASE_URL=$(release_url) SOURCE_DATE_EPOCH=$6 \
+    run_limit=800 limited "$tree/scripts/release" "$dir" >"$work/$3.log" 2>&1 ||
+    { tail -n 30 "$work/$3.log" >&2; fail "the release of $3 failed"; }
+  grep -qx "scripts/release: the keyring package carries the keys $5" "$work/$3.log" ||
+    fail "the release of $3 did not say it carries the keys $5"
+  manifest=$(cmake -DVERSION="$3" -P "$tree/cmake/scripts/release_manifest.cmake") || fail "no manifest of $3"
+  found=$(cd "$dir" && ls -A | sort)
+  [ "$found" == "$(cut -f 1 <<<"$manifest" | sort)" ] ||
+    fail "the release of $3 holds $(echo $found), expected $(cut -f 1 <<<"$manifest" | paste -s -d ' ')"
 }
 
 # A server of another's on the release's port, answering before the case's

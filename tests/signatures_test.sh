@@ -109,13 +109,13 @@ ROWS
 
 # The release's key, as a user checks what they downloaded with it: the
 # fingerprint published beside it is of the one key in each keyring file, an
-# Ed25519 one; gpg, the key imported into a keyring of the user's, finds
+# Ed25519 one; SHA256SUMS.asc is armoured; gpg, the key imported into a keyring of the user's, finds
 # SHA256SUMS.asc a good signature of SHA256SUMS by it, made at the release's
 # time (or the key's own, where it is later); and a byte changed in
 # SHA256SUMS, a bad one.
 properties sha256sums plain needs=release
 case_sha256sums() {
-  local dir=$build_dir/release key file found status time created
+  local dir=$build_dir/release key file found status time
   key=$(cat "$dir/queue-selftest-archive-keyring.fingerprint")
   export GNUPGHOME=$work/user
   mkdir -m 700 "$GNUPGHOME"
@@ -125,21 +125,46 @@ case_sha256sums() {
       awk -F: '$1 == "pub" { algorithm = $4 ":" $17 } $1 == "fpr" && !seen++ { print algorithm, $10 }')
     [ "$found" == "22:ed25519 $key" ] || fail "$file holds '$found', expected the Ed25519 key $key alone"
   done
+  [ "$(head -n 1 "$dir/SHA256SUMS.asc")" == "-----BEGIN PGP SIGNATURE-----" ] || fail "SHA256SUMS.asc is not armoured"
   gpg --batch --import "$dir/queue-selftest-archive-keyring.asc" 2>/dev/null || fail "gpg cannot import the key"
   status=$(gpg --batch --status-fd 1 --verify "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2>"$work/gpg.log")
   grep -q "^\[GNUPG:\] GOODSIG " <<<"$status" || { cat "$work/gpg.log" >&2; fail "gpg does not find SHA256SUMS.asc good"; }
   # VALIDSIG FINGERPRINT DATE TIMESTAMP ...
   read -r _ _ found _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
   [ "$found" == "$key" ] || fail "SHA256SUMS is signed by $found, not by $key"
-  created=$(gpg --batch --with-colons --list-keys "$key" | awk -F: '$1 == "pub" { print $6 }')
-  [ "$time" -eq "$(( $(release_time) > created ? $(release_time) : created ))" ] ||
-    fail "SHA256SUMS was signed at $time, not at the release's time $(release_time) (or the key's, $created)"
+  [ "$time" -eq "$(signature_time)" ] ||
+    fail "SHA256SUMS was signed at $time, not at the release's time $(release_time) (or the key's, if later): $(signature_time)"
   cp "$dir/SHA256SUMS" "$work/SHA256SUMS"
   change_byte "$work/SHA256SUMS"
   gpg --batch --verify "$dir/SHA256SUMS.asc" "$work/SHA256SUMS" 2>"$work/gpg.log" &&
     fail "gpg finds SHA256SUMS.asc good for a SHA256SUMS with a byte changed"
   grep -q 'BAD signature' "$work/gpg.log" || { cat "$work/gpg.log" >&2; fail "gpg did not call it a BAD signature"; }
   echo "refused: $(grep 'BAD signature' "$work/gpg.log")"
+}
+
+# Each signature of the repositories, as the package managers read them (a
+# row of the table below: the file, the signed file, where that is another,
+# and the first line the signature begins with): armoured, and found good
+# by gpgv with the release's keyring alone, made by the release's key at the
+# release's time. (Debian's apt reads InRelease; older apt and other
+# clients of the archive, Release and Release.gpg.)
+properties repository_signatures plain needs=release
+case_repository_signatures() {
+  local dir=$build_dir/release row file signed first status found time
+  local rows=("dists/stable/InRelease||-----BEGIN PGP SIGNED MESSAGE-----"
+    "dists/stable/Release.gpg|dists/stable/Release|-----BEGIN PGP SIGNATURE-----"
+    "repodata/repomd.xml.asc|repodata/repomd.xml|-----BEGIN PGP SIGNATURE-----")
+  for row in "${rows[@]}"; do
+    IFS='|' read -r file signed first <<<"$row"
+    [ -f "$dir/$file" ] || fail "the release has no $file"
+    [ "$(head -n 1 "$dir/$file")" == "$first" ] || fail "$file begins '$(head -n 1 "$dir/$file")', not '$first'"
+    status=$(gpgv --status-fd 1 --keyring "$dir/queue-selftest-archive-keyring.gpg" "$dir/$file" ${signed:+"$dir/$signed"} 2>"$work/gpgv.log") ||
+      { cat "$work/gpgv.log" >&2; fail "gpgv does not find $file good"; }
+    read -r _ _ found _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+    [ "$found $time" == "$(release_key) $(signature_time)" ] ||
+      fail "$file is signed by $found at $time, not by $(release_key) at $(signature_time)"
+    echo "good: $file"
+  done
 }
 
 run_case "$@"

@@ -69,8 +69,31 @@ release_time() {
   tar -xOJf "$dir/$archive" "${archive%.tar.xz}/packaging/source-date-epoch"
 }
 
+# The time the release's signatures were made at: the release's, or the
+# key's own, where it is later (gpg makes no signature older than its key).
+signature_time() {
+  local created
+  created=$(gpg --batch --with-colons --show-keys "$build_dir/release/queue-selftest-archive-keyring.gpg" 2>/dev/null |
+    awk -F: '$1 == "pub" { print $6; exit }')
+  echo $(($(release_time) > created ? $(release_time) : created))
+}
+
 # The version after $1: its last number one higher.
 next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
+
+# The life of the release's key, as the releases the suite makes live it
+# (release.made, repository.next_release): the release is signed by the key
+# A, which expires $key_first_life after it is made; the next release, by A
+# extended to $key_second_life from then, and its keyring package holds A
+# and A's successor, B; the release after next, made a day after A's
+# extended end, is signed by B alone, which its keyring package alone
+# holds. The next releases' keys are in the build's next-release-key.
+key_first_life=100d
+key_second_life=200d
+next_keyring() { echo "$build_dir/next-release-key"; }
+# key_end KEYRING KEY: when the key KEY of the keyring folder KEYRING
+# expires, in seconds since 1970.
+key_end() { GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/null | awk -F: '$1 == "pub" { print $7 }'; }
 
 # The fingerprint of the release's key, as the release publishes it.
 release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }

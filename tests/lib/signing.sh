@@ -39,6 +39,13 @@ end_agent() {
 # ends_with_case HOME: end_agent HOME as the case ends, however it ends.
 ends_with_case() { at_end "end_agent $(printf '%q' "$1")"; }
 
+# copy_keyring FROM TO: the keyring folder FROM copied to TO, which must not
+# exist, without the sockets and locks of FROM's agent.
+copy_keyring() {
+  mkdir -m 700 "$2" && tar -C "$1" --exclude='./S.*' --exclude='*.lock' -cf - . | tar -C "$2" -xf - ||
+    fail "the keyring $1 cannot be copied"
+}
+
 # The keyring folder of the release the suite makes (release.made), which
 # the later releases of the same key need.
 release_keyring() { echo "$build_dir/release-key"; }

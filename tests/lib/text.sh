@@ -38,3 +38,15 @@ first_difference() {
   printf "at offset %d of %d bytes: expected '%s', got '%s'" "$at" "${#actual}" \
     "$(escaped "${expected:from:40}")" "$(escaped "${actual:from:40}")"
 }
+
+# The sh block number $3 of the guide $1's section under the heading $2
+# (the whole line: "## Build and run"), which ends at the next heading of
+# its level or a higher one.
+guide_block() {
+  awk -v heading="$2" -v number="$3" 'BEGIN { level = index(heading, " ") - 1 }
+    $0 == heading { section = 1; next }
+    section && /^#+ / && index($0, " ") - 1 <= level { exit }
+    section && /^```sh$/ { block++; inside = block == number; next }
+    inside && /^```$/ { exit }
+    inside' "$1"
+}
