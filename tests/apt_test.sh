@@ -15,24 +15,34 @@ default_on=host
 
 # A Debian user of the release $1 (each the project supports) on a fresh minimal
 # system (scripts/debian-root, its archive's sources then taken away, so
-# that apt reads the release's repository alone): adds the key and the
-# .sources file as the README says, updates, and installs; each fault in the
-# repository (expect_refused) is refused by apt, with its own error, leaving
-# the system as it was; the next release comes through apt-get upgrade, after
-# which the older one, published again, is not taken; removed and purged,
-# the package leaves nothing.
+# that apt reads the release's repository alone, with the tools the
+# README's recipe takes): adds the repository by the README's recipe, run
+# as written (the URL, version and announced fingerprint in place, sudo a
+# stand-in), but its last line; each fault in the repository
+# (expect_refused) is refused by apt, with its own error, leaving the system
+# as it was; the recipe's last line updates and installs. apt of every other
+# architecture of the release reads the repository with no warning and
+# fetches that architecture's .deb of the release. The next release comes
+# through apt-get upgrade, its keyring package with it, after which the
+# older one, published again, is not taken; the release after next, signed
+# by the successor key alone, after the first key's end, comes the same way,
+# with no warning. Removed and purged, the package leaves nothing.
 properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
 case_user() {
-  local release=$1 root=$work/root before files next
+  local release=$1 root=$work/root before files next after recipe
   [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"
   require_tool mmdebstrap
-  run_limit=900 limited "$source_dir/scripts/debian-root" "$release" "$root" >"$work/mmdebstrap.log" 2>&1 ||
-    { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
+  run_limit=900 limited "$source_dir/scripts/debian-root" "$release" "$root" --include=curl,gpgv,libfaketime \
+    >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
   rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
+  printf '#!/bin/sh\nexec "$@"\n' >"$root/usr/local/bin/sudo"
+  chmod 755 "$root/usr/local/bin/sudo"
   serve
   publish "$build_dir/release"
-  install -m 644 "$published/queue-selftest-archive-keyring.gpg" "$root/etc/apt/keyrings/"
-  install -m 644 "$published/queue-selftest.sources" "$root/etc/apt/sources.list.d/"
+  recipe=$(readme_recipe "### Debian and Ubuntu (every architecture of the table)" 2)
+  as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 ||
+    { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
+  expect_keyring "$version" "$build_dir/release"
   local fault
   before=$(system_state)
   for fault in $(faults_of apt fresh); do expect_refused "$fault"; done
@@ -44,12 +54,16 @@ case_user() {
   for fault in $(faults_of apt read); do expect_refused "$fault"; done
 
   publish "$build_dir/release"
-  apt_get update && apt_get install -y queue-selftest || fail "queue-selftest does not install"
+  as_user "$(tail -n 1 <<<"$recipe")" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log" >&2; fail "the README's recipe does not install queue-selftest"; }
   expect_installed "$version"
+  expect_every_architecture
+
   next=$(next_version "$version")
   publish "$build_dir/next-release"
   apt_get update && apt_get upgrade -y || fail "apt-get upgrade fails"
   expect_installed "$next"
+  expect_keyring "$next" "$build_dir/next-release"
   # (apt keeps, without a word, the lists of a Release newer than the one
   # served: the older release's Packages is not even fetched.)
   before=$(system_state)
@@ -59,6 +73,17 @@ case_user() {
   in_root apt-cache policy queue-selftest | grep -qx "  Candidate: $next" ||
     fail "apt offers $(in_root apt-cache policy queue-selftest | grep Candidate), not $next, from the older release"
 
+  after=$(next_version "$next")
+  publish "$build_dir/release-after-next"
+  apt_at=$(($(release_date "$build_dir/release-after-next") + 3600))
+  apt_get update || { cat "$work/apt.log" >&2; fail "apt-get update fails on the release signed by the successor key"; }
+  ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns of the release signed by the successor key"
+  apt_get upgrade -y || { cat "$work/apt.log" >&2; fail "apt-get upgrade fails on the release signed by the successor key"; }
+  ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns as it upgrades to the release signed by the successor key"
+  apt_at=
+  expect_installed "$after"
+  expect_keyring "$after" "$build_dir/release-after-next"
+
   apt_get remove -y queue-selftest && apt_get purge -y queue-selftest || fail "queue-selftest cannot be removed"
   [ -z "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest 2>/dev/null)" ] ||
     fail "dpkg still knows queue-selftest: $(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest)"
@@ -66,27 +91,89 @@ case_user() {
     fail "the purged package left $(diff <(echo "$files") <(root_files "${apt_state_folders[@]}"))"
 }
 
-# The published release with the fault $1 is refused by its apt-get command,
-# with its refusal, and the system is as it was ($before). (apt-get update
-# ends well, keeping the lists it had, when a repository it has read before
-# fails its checks: the refusal is its message and the lists unchanged.)
+# apt of every other Linux architecture of the release (dpkg
+# --add-architecture) reads the repository with no warning (each is in its
+# Release, and has its Packages), and fetches the release's .deb of that
+# architecture, byte for byte; the architectures are taken away again.
+expect_every_architecture() {
+  local arch
+  for arch in $(manifest_select kind=deb <<<"$manifest" | cut -f 3); do
+    [ "$arch" == "$(host_arch)" ] || in_root dpkg --add-architecture "$arch" || fail "dpkg cannot add $arch"
+  done
+  apt_get update || { cat "$work/apt.log" >&2; fail "apt-get update fails with every architecture"; }
+  ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns of the release's repository for another architecture"
+  for arch in $(manifest_select kind=deb <<<"$manifest" | cut -f 3); do
+    in_root /bin/bash -c "cd /tmp && apt-get -q download queue-selftest:$arch" >"$work/apt.log" 2>&1 ||
+      { cat "$work/apt.log" >&2; fail "apt cannot fetch queue-selftest:$arch"; }
+    cmp "$root/tmp/$(release_file deb "$arch")" "$build_dir/release/$(release_file deb "$arch")" ||
+      fail "apt fetched another queue-selftest:$arch than the release's"
+    rm "$root/tmp/$(release_file deb "$arch")"
+  done
+  for arch in $(in_root dpkg --print-foreign-architectures); do in_root dpkg --remove-architecture "$arch"; done
+  apt_get update || fail "apt-get update fails with this machine's architecture alone"
+  echo "fetched: queue-selftest for $(manifest_select kind=deb <<<"$manifest" | cut -f 3 | paste -s -d ' ')"
+}
+
+# The keyring package of version $1 is installed, and the keys it installs
+# where the .sources names them are those of the release $2.
+expect_keyring() {
+  local found path
+  found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest-archive-keyring 2>/dev/null)
+  [ "$found" == "$1 ii " ] || fail "queue-selftest-archive-keyring is '$found', expected version $1 installed"
+  path=$(sed -n 's/^Signed-By: //p' "$root/etc/apt/sources.list.d/queue-selftest.sources")
+  cmp "$root$path" "$2/queue-selftest-archive-keyring.gpg" || fail "$path is not the keys of the release $1"
+}
+
+# The README's recipe: its sh block $2 of the section $1, with the URL, the
+# version and the announced fingerprint (the release key's, as the
+# releaser's keyring has it) in place.
+readme_recipe() {
+  local announced
+  announced=$(GNUPGHOME=$(release_keyring) gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  guide_block "$source_dir/README.md" "$1" "$2" |
+    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$announced|g"
+}
+
+# The published release with the fault $1 is refused by its apt-get command
+# (at the fault's time, where it sets one in apt_at), with its refusal, and
+# the system is as it was ($before). (apt-get update ends well, keeping the
+# lists it had, when a repository it has read before fails its checks: the
+# refusal is its message and the lists unchanged.)
 expect_refused() {
   local fault=$1
   publish "$build_dir/release" "$fault"
   # shellcheck disable=SC2086  # (the command's words)
   apt_get ${fault_command[$fault]}
+  apt_at=
   grep -Eq "${fault_refusal[$fault]}" "$work/apt.log" ||
     { cat "$work/apt.log" >&2; fail "apt did not refuse $fault with '${fault_refusal[$fault]}'"; }
   [ "$(system_state)" == "$before" ] || fail "apt, refusing $fault, changed the system: $(diff <(echo "$before") <(system_state))"
   echo "refused: $fault: $(grep -Em 1 "${fault_refusal[$fault]}" "$work/apt.log" | sed 's/^ *//')"
 }
 
+# Runs the commands $1 in the root as a user pastes them into bash, which
+# stops at the first that fails, in root's home, with the stand-in sudo on
+# PATH.
+as_user() { in_root /bin/bash -e -o pipefail -c "cd /root; PATH=/usr/local/bin:\$PATH; $1"; }
+
 # Runs the command in the root, with the environment of a root shell, within
 # the run's limit.
 in_root() { limited chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
 root_environment=(HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive)
-# apt-get with the arguments in the root, its output in $work/apt.log.
-apt_get() { in_root apt-get -q "$@" >"$work/apt.log" 2>&1; }
+# apt-get with the arguments in the root, its output in $work/apt.log; at
+# the time apt_at (seconds since 1970), where that is set, for the whole of
+# apt, by libfaketime, which leaves the files' times as they are (apt asks
+# the server for a file newer than the one it has by that time). (Its
+# processes share their clock through a semaphore that apt's sandbox user
+# cannot open: apt runs its methods as root then.)
+apt_at=
+apt_get() {
+  local at=(apt-get)
+  [ -z "$apt_at" ] || at=(TZ=UTC FAKETIME_DISABLE_SHM=1 NO_FAKE_STAT=1 "FAKETIME=@$(date -u -d "@$apt_at" '+%F %T')"
+    "LD_PRELOAD=$(cd "$root" && find usr/lib -path '*/faketime/libfaketime.so.1' -printf '/%p\n' -quit)"
+    apt-get -o APT::Sandbox::User=root)
+  in_root "${at[@]}" -q "$@" >"$work/apt.log" 2>&1
+}
 
 # What apt and dpkg know: the lists apt has read, the packages installed.
 system_state() {

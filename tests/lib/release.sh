@@ -78,6 +78,10 @@ signature_time() {
   echo $(($(release_time) > created ? $(release_time) : created))
 }
 
+# release_date DIR: the time of the release in DIR, as its apt Release dates
+# it, in seconds since 1970.
+release_date() { date -d "$(sed -n 's/^Date: //p' "$1/dists/stable/Release")" +%s; }
+
 # The version after $1: its last number one higher.
 next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
 
@@ -94,6 +98,12 @@ next_keyring() { echo "$build_dir/next-release-key"; }
 # key_end KEYRING KEY: when the key KEY of the keyring folder KEYRING
 # expires, in seconds since 1970.
 key_end() { GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/null | awk -F: '$1 == "pub" { print $7 }'; }
+# key_end_of DIR: when the signing key of the release in DIR expires, as its
+# keyring file has it.
+key_end_of() {
+  gpg --batch --with-colons --show-keys "$1/queue-selftest-archive-keyring.gpg" 2>/dev/null |
+    awk -F: -v key="$(cat "$1/queue-selftest-archive-keyring.fingerprint")" '$1 == "pub" { end = $7 } $1 == "fpr" && $10 == key { print end; exit }'
+}
 
 # The fingerprint of the release's key, as the release publishes it.
 release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }

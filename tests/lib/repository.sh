@@ -64,6 +64,31 @@ fault_other_key() {
     fail "the other key cannot sign"
 }
 
+# (A user who missed the next release, whose keyring package holds the
+# first key alone: the release after next, signed by the successor key
+# alone, a day after the first key's extended end, read an hour later.)
+fault skipped_keyring apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+, which is needed"
+fault_skipped_keyring() {
+  rm -r "$dists" && cp -r "$build_dir/release-after-next/." "$published/" || fail "the release after next cannot be published"
+  apt_at=$(($(release_date "$build_dir/release-after-next") + 3600))
+}
+
+# (The first key's end with no successor, as a user whose keyring package
+# holds it alone sees it: the release signed again, after that end, by the
+# key its releaser extended, read an hour later. Debian 13's apt takes a
+# signature made while the key lived, as the release's own is.)
+fault expired_key apt read update "EXPKEYSIG [0-9A-F]+|The primary key is not live +because: Expired"
+fault_expired_key() {
+  local at
+  at=$(($(key_end_of "$build_dir/release") + 3600))
+  ends_with_case "$(next_keyring)"
+  GNUPGHOME=$(next_keyring) gpg --batch --yes --local-user "$(release_key)" --faked-system-time "$at!" \
+    --clearsign -o "$dists/InRelease" "$dists/Release" 2>"$work/resigned.log" ||
+    { cat "$work/resigned.log" >&2; fail "the extended key cannot sign after the first key's end"; }
+  rm "$dists/Release.gpg"
+  apt_at=$((at + 3600))
+}
+
 fault repomd dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
 fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/repodata/repomd.xml"; }
 
