@@ -75,12 +75,12 @@ case_user() {
 
   after=$(next_version "$next")
   publish "$build_dir/release-after-next"
-  apt_at=$(($(release_date "$build_dir/release-after-next") + 3600))
+  manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
   apt_get update || { cat "$work/apt.log" >&2; fail "apt-get update fails on the release signed by the successor key"; }
   ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns of the release signed by the successor key"
   apt_get upgrade -y || { cat "$work/apt.log" >&2; fail "apt-get upgrade fails on the release signed by the successor key"; }
   ! grep '^W:' "$work/apt.log" >&2 || fail "apt warns as it upgrades to the release signed by the successor key"
-  apt_at=
+  manager_time=
   expect_installed "$after"
   expect_keyring "$after" "$build_dir/release-after-next"
 
@@ -128,14 +128,12 @@ expect_keyring() {
 # version and the announced fingerprint (the release key's, as the
 # releaser's keyring has it) in place.
 readme_recipe() {
-  local announced
-  announced=$(GNUPGHOME=$(release_keyring) gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
   guide_block "$source_dir/README.md" "$1" "$2" |
-    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$announced|g"
+    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(announced_key)|g"
 }
 
 # The published release with the fault $1 is refused by its apt-get command
-# (at the fault's time, where it sets one in apt_at), with its refusal, and
+# (at the fault's time, where it sets manager_time), with its refusal, and
 # the system is as it was ($before). (apt-get update ends well, keeping the
 # lists it had, when a repository it has read before fails its checks: the
 # refusal is its message and the lists unchanged.)
@@ -144,7 +142,7 @@ expect_refused() {
   publish "$build_dir/release" "$fault"
   # shellcheck disable=SC2086  # (the command's words)
   apt_get ${fault_command[$fault]}
-  apt_at=
+  manager_time=
   grep -Eq "${fault_refusal[$fault]}" "$work/apt.log" ||
     { cat "$work/apt.log" >&2; fail "apt did not refuse $fault with '${fault_refusal[$fault]}'"; }
   [ "$(system_state)" == "$before" ] || fail "apt, refusing $fault, changed the system: $(diff <(echo "$before") <(system_state))"
@@ -161,15 +159,14 @@ as_user() { in_root /bin/bash -e -o pipefail -c "cd /root; PATH=/usr/local/bin:\
 in_root() { limited chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
 root_environment=(HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive)
 # apt-get with the arguments in the root, its output in $work/apt.log; at
-# the time apt_at (seconds since 1970), where that is set, for the whole of
-# apt, by libfaketime, which leaves the files' times as they are (apt asks
+# the time manager_time (lib/repository.sh), where that is set, for the
+# whole of apt, by libfaketime, which leaves the files' times as they are (apt asks
 # the server for a file newer than the one it has by that time). (Its
 # processes share their clock through a semaphore that apt's sandbox user
 # cannot open: apt runs its methods as root then.)
-apt_at=
 apt_get() {
   local at=(apt-get)
-  [ -z "$apt_at" ] || at=(TZ=UTC FAKETIME_DISABLE_SHM=1 NO_FAKE_STAT=1 "FAKETIME=@$(date -u -d "@$apt_at" '+%F %T')"
+  [ -z "$manager_time" ] || at=(TZ=UTC FAKETIME_DISABLE_SHM=1 NO_FAKE_STAT=1 "FAKETIME=@$(date -u -d "@$manager_time" '+%F %T')"
     "LD_PRELOAD=$(cd "$root" && find usr/lib -path '*/faketime/libfaketime.so.1' -printf '/%p\n' -quit)"
     apt-get -o APT::Sandbox::User=root)
   in_root "${at[@]}" -q "$@" >"$work/apt.log" 2>&1

@@ -16,49 +16,68 @@ default_on=host
 
 # A Fedora user, as far as Debian's dnf and rpm go: in a root of the system's
 # folders alone whose C library is a stand-in package (stand_in_c_library),
-# the .repo file added as
-# the README says; dnf imports the key the .repo names, checks the metadata's
-# signature and the package's, installs it, upgrades it to the next
-# release, keeps it when the older release is published again, and removes
-# it, leaving nothing. Each fault (lib/repository.sh) is refused by dnf with
-# its own error, nothing installed; and an RPM with a byte changed is
+# the repository added by the README's recipe, run as written (the URL,
+# version and announced fingerprint in place, and a stand-in sudo that runs
+# dnf and install for the root), but its last line; each fault
+# (lib/repository.sh) is refused by dnf with its own error, nothing
+# installed; the recipe's last line installs the package, dnf importing the
+# key the keyring package put where the .repo names it; dnf upgrades it to
+# the next release, its keyring package with it, keeps it when the older
+# release is published again, and upgrades it to the release after next,
+# signed by the successor key alone after the first key's end, importing
+# that key; removing it leaves nothing. An RPM with a byte changed is
 # refused by rpmkeys.
 properties user plain needs=next_release lock=release_url timeout=900
 case_user() {
-  local root=$work/root package files fault next state keys
+  local root=$work/root package files fault next after state recipe
   require_tool dnf
   package=$(release_file rpm "$(host_arch)")
   next=$(next_version "$version")
+  after=$(next_version "$next")
   serve
-  mkdir -p "$root"/etc/yum.repos.d "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
+  mkdir -p "$root"/etc/{yum.repos.d,pki/rpm-gpg} "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
   stand_in_c_library "$build_dir/release/$package"
   publish "$build_dir/release"
-  install -m 644 "$published/queue-selftest.repo" "$root/etc/yum.repos.d/"
+  stand_in_sudo "$work/bin/sudo"
+  recipe=$(guide_block "$source_dir/README.md" "### Fedora, RHEL 9 and later, openSUSE (the architectures of the table's RPMs)" 2 |
+    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(announced_key)|g")
+  mkdir "$work/user"
+  as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 || { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
+  expect_keyring "$version" "$build_dir/release"
   state=(var/lib/dnf var/cache var/log etc/dnf "$(rpm --root "$root" --eval '%{_dbpath}' | sed 's|^/||')")
   files=$(root_files "${state[@]}")
   for fault in $(faults_of dnf); do
     publish "$build_dir/release" "$fault"
     # shellcheck disable=SC2086  # (the command's words)
     dnf_run ${fault_command[$fault]} && fail "dnf took the repository with $fault"
+    manager_time=
     grep -Eq "${fault_refusal[$fault]}" "$work/dnf.log" ||
       { cat "$work/dnf.log" >&2; fail "dnf did not refuse $fault with '${fault_refusal[$fault]}'"; }
     [ ! -e "$root/usr/bin/queue-selftest" ] || fail "dnf, refusing $fault, installed the program"
     echo "refused: $fault: $(grep -Em 1 "${fault_refusal[$fault]}" "$work/dnf.log" | sed 's/^ *//')"
   done
 
+  # (The faults' metadata forgotten, as dnf would have it without them.)
+  dnf_run clean all || { cat "$work/dnf.log" >&2; fail "dnf cannot clean its cache"; }
   publish "$build_dir/release"
-  dnf_run install queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot install queue-selftest"; }
-  # (The one key rpm's database in the root holds, the one the .repo names.)
-  keys=$(rpm --root "$root" -q gpg-pubkey --qf '%{VERSION}\n' 2>/dev/null)
-  [ "$keys" == "$(release_key | tail -c 9 | tr 'A-F' 'a-f')" ] ||
-    fail "dnf imported the keys '$(echo $keys)', not the release's $(release_key)"
+  as_user "$(tail -n 1 <<<"$recipe")" >"$work/dnf.log" 2>&1 || { cat "$work/dnf.log" >&2; fail "the README's recipe does not install queue-selftest"; }
+  expect_keys "$(release_key)"
   expect_rpm_installed "$version"
   publish "$build_dir/next-release"
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade queue-selftest"; }
   expect_rpm_installed "$next"
+  expect_keyring "$next" "$build_dir/next-release"
   publish "$build_dir/release"
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf upgrade fails on the older release"; }
   expect_rpm_installed "$next"
+  publish "$build_dir/release-after-next"
+  manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
+  dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade to the release signed by the successor key"; }
+  manager_time=
+  ! grep -i 'warning' "$work/dnf.log" >&2 || fail "dnf warns as it upgrades to the release signed by the successor key"
+  expect_rpm_installed "$after"
+  expect_keyring "$after" "$build_dir/release-after-next"
+  expect_keys "$(release_key)" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")"
   dnf_run remove queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot remove queue-selftest"; }
   [ "$(root_files "${state[@]}")" == "$files" ] ||
     fail "the removed package left $(diff <(echo "$files") <(root_files "${state[@]}"))"
@@ -70,13 +89,62 @@ case_user() {
   echo "refused: rpm: $(cat "$work/rpmkeys.log")"
 }
 
-# dnf with the arguments for the root, always reading the repository again
-# (the .repo names no release, but dnf asks for one); its output in
-# $work/dnf.log. (dnf makes /run/user/UID, for its gpg-agents' sockets,
-# where it is missing: it runs with a /run of the case's own.)
+# rpm's database in the root holds the keys KEY... (fingerprints) alone, as
+# dnf imported them.
+expect_keys() {
+  local found expected
+  found=$(rpm --root "$root" -q gpg-pubkey --qf '%{VERSION}\n' 2>/dev/null | sort)
+  expected=$(for key; do echo "$key" | tail -c 9 | tr 'A-F' 'a-f'; done | sort)
+  [ "$found" == "$expected" ] || fail "dnf imported the keys '$(echo $found)', not '$(echo $expected)'"
+}
+
+# The keyring package of version $1 is installed in the root, and the keys
+# it installs where the .repo names them are those of the release $2.
+expect_keyring() {
+  local found path
+  found=$(rpm --root "$root" -q --qf '%{VERSION}' queue-selftest-archive-keyring 2>/dev/null)
+  [ "$found" == "$1" ] || fail "queue-selftest-archive-keyring is '$found' in the root, expected version $1"
+  path=$(sed -n 's|^gpgkey=file://||p' "$root/etc/yum.repos.d/queue-selftest.repo")
+  cmp "$root$path" "$2/queue-selftest-archive-keyring.asc" || fail "$path is not the keys of the release $1"
+}
+
+# Runs the commands $1 as a user pastes them into bash, which stops at the
+# first that fails, in a folder of their own, with the stand-in sudo first
+# on PATH.
+as_user() { (cd "$work/user" && PATH=$work/bin:$PATH run_limit=600 limited bash -e -o pipefail -c "$1"); }
+
+# Makes $1 the stand-in sudo of the README's recipe, for the root: dnf, the
+# user answering yes, on the root, reading the repository's keys in the root
+# where its .repo names them (dnf would read them from the machine's own
+# folder: dnf_run runs it this way too); install, into the root.
+stand_in_sudo() {
+  mkdir -p "$(dirname "$1")"
+  {
+    echo '#!/bin/bash'
+    printf 'root=%q\n' "$root"
+    printf 'dnf=(%s)\n' "$(printf '%q ' "$source_dir/scripts/own-run" "$work/run" dnf -y --installroot="$root" \
+      --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 --forcearch="$(package_arch rpm "$(host_arch)")")"
+    echo 'repo=$root/etc/yum.repos.d/queue-selftest.repo'
+    echo '[ ! -f "$repo" ] || dnf+=(--setopt=queue-selftest.gpgkey="file://$root$(sed -n "s|^gpgkey=file://||p" "$repo")")'
+    echo 'case $1 in'
+    echo '  dnf) shift; exec "${dnf[@]}" "$@" ;;'
+    echo '  install) exec install "${@:2:$#-2}" "$root${!#}" ;;'
+    echo '  *) echo "sudo: the recipe runs $1, which this stand-in does not" >&2; exit 1 ;;'
+    echo 'esac'
+  } >"$1"
+  chmod +x "$1"
+}
+
+# dnf with the arguments for the root, as the stand-in sudo runs it, always
+# reading the repository again (the .repo names no release, but dnf asks for
+# one); its output in $work/dnf.log; at the time manager_time
+# (lib/repository.sh), where that is set, by libfaketime. (dnf makes
+# /run/user/UID, for its gpg-agents' sockets, where it is missing: it runs
+# with a /run of the case's own.)
 dnf_run() {
-  run_limit=600 limited "$source_dir/scripts/own-run" "$work/run" dnf -y --installroot="$root" --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 \
-    --refresh --forcearch="$(package_arch rpm "$(host_arch)")" "$@" >"$work/dnf.log" 2>&1
+  local at=()
+  [ -z "$manager_time" ] || at=(env NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
+  TZ=UTC run_limit=600 limited "${at[@]}" "$work/bin/sudo" dnf --refresh "$@" >"$work/dnf.log" 2>&1
 }
 
 # Installs into the root a package that provides what the RPM $1 requires of

@@ -105,6 +105,12 @@ key_end_of() {
     awk -F: -v key="$(cat "$1/queue-selftest-archive-keyring.fingerprint")" '$1 == "pub" { end = $7 } $1 == "fpr" && $10 == key { print end; exit }'
 }
 
+# The fingerprint of the release's key as its announcement would give it:
+# as the releaser's keyring has it.
+announced_key() {
+  GNUPGHOME=$(release_keyring) gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
 # The fingerprint of the release's key, as the release publishes it.
 release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
 

@@ -36,6 +36,10 @@ faults_of() {
   return 0
 }
 
+# The time the package manager runs at, where a fault or a step of the
+# key's life sets it (seconds since 1970; empty: now).
+manager_time=
+
 # Makes the fault $1 in the published folder (publish's hook).
 tamper() { "fault_$1"; }
 
@@ -69,24 +73,32 @@ fault_other_key() {
 # alone, a day after the first key's extended end, read an hour later.)
 fault skipped_keyring apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+, which is needed"
 fault_skipped_keyring() {
-  rm -r "$dists" && cp -r "$build_dir/release-after-next/." "$published/" || fail "the release after next cannot be published"
-  apt_at=$(($(release_date "$build_dir/release-after-next") + 3600))
+  rm -r "$dists" "$published/repodata" && cp -r "$build_dir/release-after-next/." "$published/" ||
+    fail "the release after next cannot be published"
+  manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
 }
+fault skipped_keyring_dnf dnf - "install queue-selftest" "repomd.xml GPG signature verification error"
+fault_skipped_keyring_dnf() { fault_skipped_keyring; }
 
 # (The first key's end with no successor, as a user whose keyring package
 # holds it alone sees it: the release signed again, after that end, by the
 # key its releaser extended, read an hour later. Debian 13's apt takes a
 # signature made while the key lived, as the release's own is.)
 fault expired_key apt read update "EXPKEYSIG [0-9A-F]+|The primary key is not live +because: Expired"
-fault_expired_key() {
+fault_expired_key() { signed_after_first_end --clearsign -o "$dists/InRelease" "$dists/Release"; rm "$dists/Release.gpg"; }
+fault expired_key_dnf dnf - "install queue-selftest" "repomd.xml GPG signature verification error"
+fault_expired_key_dnf() {
+  signed_after_first_end --armor --detach-sign -o "$published/repodata/repomd.xml.asc" "$published/repodata/repomd.xml"
+}
+# signed_after_first_end GPG-ARGUMENT...: a signature made by the release's
+# key, extended, an hour after its first end; manager_time an hour later.
+signed_after_first_end() {
   local at
   at=$(($(key_end_of "$build_dir/release") + 3600))
   ends_with_case "$(next_keyring)"
-  GNUPGHOME=$(next_keyring) gpg --batch --yes --local-user "$(release_key)" --faked-system-time "$at!" \
-    --clearsign -o "$dists/InRelease" "$dists/Release" 2>"$work/resigned.log" ||
-    { cat "$work/resigned.log" >&2; fail "the extended key cannot sign after the first key's end"; }
-  rm "$dists/Release.gpg"
-  apt_at=$((at + 3600))
+  GNUPGHOME=$(next_keyring) gpg --batch --yes --local-user "$(release_key)" --faked-system-time "$at!" "$@" \
+    2>"$work/resigned.log" || { cat "$work/resigned.log" >&2; fail "the extended key cannot sign after the first key's end"; }
+  manager_time=$((at + 3600))
 }
 
 fault repomd dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
