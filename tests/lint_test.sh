@@ -4,6 +4,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/signing.sh
+source "$lib/signing.sh"
 suite_label=lint
 default_on=host
 
@@ -194,6 +196,59 @@ case_guide_commands() {
   context="HACKING.md's inner loop"
   run_limit=1700 capture "${run[@]}" -c "$(guide_block "$source_dir/HACKING.md" "## The inner loop" 1; guide_block "$source_dir/HACKING.md" "## The inner loop" 2)"
   expect_status 0
+}
+
+# RELEASING.md's commands run as they stand, a line at a time, by a
+# releaser with a keyring of their own (its passphrase typed by the stand-in
+# pinentry): the key's first command makes the key, whose fingerprint is
+# then FINGERPRINT; the commands of making a release clone the sources (a git
+# repository of a copy of them) into a folder of their own and run there
+# scripts/test, .ci/reproducible and a scripts/release that builds nothing
+# but checks the key and URL as the release does (stand-ins); the key's other
+# commands, in that folder, extend the key, make its successor (NEXT) and
+# release with both, then with the successor alone; each release signed by
+# the key and with the keys the guide says.
+properties releasing_commands plain
+case_releasing_commands() {
+  local tree=$work/sources keyring=$work/keys events=$work/events making life line key next
+  sources_copy "$tree" scripts/signing.sh scripts/repositories.sh step:scripts/test step:.ci/reproducible release:scripts/release
+  git -C "$tree" init -q && git -C "$tree" add -A &&
+    git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
+  ends_with_case "$keyring"
+  throwaway_keyring "$keyring" "the releaser's own" || fail "no keyring could be made"
+  making=$(guide_block "$source_dir/RELEASING.md" "## Making one" 1)
+  life=$(guide_block "$source_dir/RELEASING.md" "### Its life: extended, then replaced" 1)
+  [ -n "$making" ] && [ -n "$life" ] || fail "RELEASING.md has no commands of making a release and of the key's life"
+  mkdir "$work/releaser"
+  releasing "$work/releaser" "$(head -n 1 <<<"$life")"
+  key=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+  [ -n "$key" ] || fail "the key's first command made no key"
+  releasing "$work/releaser" "$making"
+  local clone=$work/releaser/queue-selftest-release
+  while IFS= read -r line; do
+    releasing "$clone" "$line"
+    [ -n "${next-}" ] || next=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10 }' | sed -n 2p)
+  done < <(tail -n +2 <<<"$life")
+  [ -n "${next-}" ] || fail "the key's commands made no successor"
+  local expected=("$clone/scripts/test  (home $HOME)" "$clone/.ci/reproducible  (home $HOME)"
+    "scripts/release ../release in $clone: signed by $key, the keys $key, for https://example.org/queue-selftest"
+    "scripts/release ../release in $clone: signed by $key, the keys $key $next, for https://example.org/queue-selftest"
+    "scripts/release ../release in $clone: signed by $next, the keys $next, for https://example.org/queue-selftest")
+  [ "$(sed "s|^scripts/test |$clone/scripts/test |; s|^\.ci/reproducible |$clone/.ci/reproducible |" "$events")" == \
+    "$(printf '%s\n' "${expected[@]}")" ] || fail "the releaser's commands ran $(cat "$events")"
+}
+
+# Runs the releaser's commands $2 in the folder $1, with the placeholders
+# in place (SOURCES, COMMIT, URL, and FINGERPRINT and NEXT where the keys are
+# made), the keyring $keyring, and the stand-ins' events in $events; on a
+# terminal of their own (script), as gpg, asked for a key, wants one.
+releasing() {
+  local commands
+  commands=$(sed -e "s|\bSOURCES\b|$tree|g; s|\bCOMMIT\b|$(git -C "$tree" rev-parse HEAD)|g" \
+    -e "s|\bURL\b|https://example.org/queue-selftest|g; s|\bFINGERPRINT\b|${key-FINGERPRINT}|g; s|\bNEXT\b|${next-NEXT}|g" <<<"$2")
+  (cd "$1" && GNUPGHOME=$keyring STAND_IN_EVENTS=$events STAND_IN_SUITE=pass run_limit=300 \
+    limited script -q -e -c "bash -e -o pipefail -c $(printf '%q' "$commands")" /dev/null) >"$work/releasing.log" 2>&1 </dev/null ||
+    { cat "$work/releasing.log" >&2; fail "RELEASING.md's commands fail: $commands"; }
 }
 
 run_case "$@"

@@ -9,6 +9,8 @@
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "$0")/../scripts/toolchains.sh"
+# shellcheck source=tests/lib/signing.sh
+source "$lib/signing.sh"
 suite_label=scripts
 default_on=host
 
@@ -389,25 +391,45 @@ case_ci_run() {
 
 # .ci/reproducible --from-git, on a clean clone of a commit, with a stand-in
 # reprotest: the release from git, copied whole, is the control that the
-# release from the source archive alone is compared with, file by file.
+# release from the source archive alone is compared with, file by file; a
+# signed one is signed again as it was, with the keys of a copy of the
+# caller's keyring, whose agent ends with the script, while the caller's
+# own agent goes on.
 properties ci_reproducible plain
 case_ci_reproducible() {
-  local tree=$work/tree release=$work/release events=$work/events
+  local tree=$work/tree release=$work/release events=$work/events keys=$work/keys key
   sources_copy "$tree" .ci/reproducible scripts/release_files.sh cmake
   git -C "$tree" init -q && git -C "$tree" add -A &&
     git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
   mkdir -p "$release" "$work/archive/queue-selftest-9.8.7"
   echo "the sources" >"$work/archive/queue-selftest-9.8.7/README.md"
   tar -C "$work/archive" -cJf "$release/queue-selftest-9.8.7.tar.xz" queue-selftest-9.8.7
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  GNUPGHOME=$keys gpg --batch --export "$key" >"$release/queue-selftest-archive-keyring.gpg"
+  echo "$key" >"$release/queue-selftest-archive-keyring.fingerprint"
+  printf '%s\n' "Types: deb" "URIs: https://example.org/r" >"$release/queue-selftest.sources"
   (cd "$release" && sha256sum -- * >SHA256SUMS)
-  stand_in_bin "$work/bin" reprotest:reprotest
-  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" bash "$tree/.ci/reproducible" --from-git "$release"
+  GNUPGHOME=$keys gpg-connect-agent /bye >/dev/null 2>&1 || fail "the caller's agent does not start"
+  stand_in_bin "$work/bin" reprotest:reprotest gpgconf:gpgconf
+  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" GNUPGHOME="$keys" bash "$tree/.ci/reproducible" --from-git "$release"
   expect_status 0
-  local expected=("control: build/release/SHA256SUMS build/release/queue-selftest-9.8.7.tar.xz"
+  local expected=("control: $(cd "$release" && ls | sed 's|^|build/release/|' | paste -s -d ' ')"
                   "pattern: build/release/*")
-  [ "$(grep -v '^source: ' "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
+  [ "$(grep -E '^(control|pattern): ' "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
     fail "reprotest was asked to compare $(escaped "$(cat "$events")")"
   grep -q '^source: .*/queue-selftest-9\.8\.7/$' "$events" || fail "reprotest did not build the unpacked source archive"
+  local command copy
+  command=$(sed -n 's/^command: //p' "$events")
+  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r scripts/release build/release" ]] ||
+    fail "the release is made again with '$command'"
+  copy=$(sed -n 's/^GNUPGHOME=\([^ ]*\) .*/\1/p' <<<"$command")
+  [ -n "$copy" ] && [ "$copy" != "$keys" ] || fail "the release is signed with the caller's own keyring, $copy"
+  [ ! -e "$copy" ] || fail "the copy of the keyring, $copy, is left"
+  grep -q '^agent: ' "$events" || fail "the stand-in reprotest started no agent for $copy"
+  grep -q "^gpgconf $copy: .*--kill gpg-agent" "$events" || fail "the copy's agent is not ended"
+  ! grep "^gpgconf $keys: " "$events" >&2 || fail "the caller's agent is ended"
+  GNUPGHOME=$keys gpg-connect-agent --no-autostart /bye >/dev/null 2>&1 || fail "the caller's agent went away"
 }
 
 # scripts/coverage counts from nothing: the counts of an earlier run are gone

@@ -3,7 +3,7 @@
 # from, its time and key, and the next version. Sourced by the scripts whose
 # cases read the release, after tests/lib.sh.
 
-# shellcheck shell=bash disable=SC2154  # set by tests/lib.sh and the facts
+# shellcheck shell=bash disable=SC2154,SC2034  # set by tests/lib.sh and the facts; read by the suites
 # shellcheck source=scripts/release_files.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/release_files.sh"
 

@@ -13,16 +13,22 @@
 # answers: a case changes it to give a wrong one.
 throwaway_key() {
   local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=()
-  mkdir -m 700 "$home" || return 1
-  printf '%s\n' "$passphrase" >"$home/passphrase"
-  printf '#!/bin/sh\nSTAND_IN_PASSPHRASE=%q exec %q\n' "$home/passphrase" "$stand_ins/pinentry" >"$home/pinentry"
-  chmod +x "$home/pinentry"
-  echo "pinentry-program $home/pinentry" >"$home/gpg-agent.conf"
+  throwaway_keyring "$home" "$passphrase" || return 1
   if [ "$expiry" == expired ]; then made=(--faked-system-time 20200101T000000) expiry=1d; fi
   GNUPGHOME=$home gpg --batch --pinentry-mode loopback --passphrase "$passphrase" "${made[@]}" \
     --quick-gen-key "$name <$name@example.invalid>" "$algorithm" sign "$expiry" 2>"$home/made.log" ||
     { cat "$home/made.log" >&2; return 1; }
   GNUPGHOME=$home gpg --batch --with-colons --list-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+}
+
+# throwaway_keyring HOME PASSPHRASE: makes the keyring folder HOME, with no
+# key, whose agent's pinentry answers PASSPHRASE (HOME/passphrase).
+throwaway_keyring() {
+  mkdir -m 700 "$1" || return 1
+  printf '%s\n' "$2" >"$1/passphrase"
+  printf '#!/bin/sh\nSTAND_IN_PASSPHRASE=%q exec %q\n' "$1/passphrase" "$stand_ins/pinentry" >"$1/pinentry"
+  chmod +x "$1/pinentry"
+  echo "pinentry-program $1/pinentry" >"$1/gpg-agent.conf"
 }
 
 # end_agent HOME: stops the gpg-agent of the keyring folder HOME, if one
