@@ -92,11 +92,17 @@ case_user() {
 }
 
 # apt of every other Linux architecture of the release (dpkg
-# --add-architecture) reads the repository with no warning (each is in its
-# Release, and has its Packages), and fetches the release's .deb of that
-# architecture, byte for byte; the architectures are taken away again.
+# --add-architecture) reads the repository with no warning (each has its
+# Packages), and fetches the release's .deb of that architecture, byte for
+# byte; the architectures are taken away again. The Release names them all
+# in its Architectures, which the repository format has clients skip an
+# architecture by (Debian 12's and 13's apt read an index the Release lists
+# all the same).
 expect_every_architecture() {
-  local arch
+  local arch archs
+  archs=$(manifest_select kind=deb <<<"$manifest" | cut -f 3 | paste -s -d ' ')
+  [ "$(sed -n 's/^Architectures: //p' "$published/dists/stable/Release")" == "$archs" ] ||
+    fail "the Release names the architectures '$(sed -n 's/^Architectures: //p' "$published/dists/stable/Release")', not '$archs'"
   for arch in $(manifest_select kind=deb <<<"$manifest" | cut -f 3); do
     [ "$arch" == "$(host_arch)" ] || in_root dpkg --add-architecture "$arch" || fail "dpkg cannot add $arch"
   done
@@ -120,6 +126,7 @@ expect_keyring() {
   local found path
   found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest-archive-keyring 2>/dev/null)
   [ "$found" == "$1 ii " ] || fail "queue-selftest-archive-keyring is '$found', expected version $1 installed"
+  [ -f "$root/etc/apt/sources.list.d/queue-selftest.sources" ] || fail "no queue-selftest.sources in /etc/apt/sources.list.d"
   path=$(sed -n 's/^Signed-By: //p' "$root/etc/apt/sources.list.d/queue-selftest.sources")
   cmp "$root$path" "$2/queue-selftest-archive-keyring.gpg" || fail "$path is not the keys of the release $1"
 }
