@@ -30,13 +30,17 @@ default_on=host
 properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
 case_user() {
   local release=$1 root=$work/root before files next after recipe
-  [ "$(id -u)" -eq 0 ] || fail "a root of $release is made and entered as root"
   require_tool mmdebstrap
-  run_limit=900 limited "$source_dir/scripts/debian-root" "$release" "$root" --include=curl,gpgv,libfaketime \
+  if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo -n)
+    sudo -n true 2>/dev/null || fail "a root of $release is made and entered as root, or through sudo without a password"
+  fi
+  at_end "${as_root[*]} rm -rf --one-file-system $(printf '%q' "$root")"
+  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$release" "$root" --include=curl,gpgv,libfaketime \
     >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
-  rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/*
-  printf '#!/bin/sh\nexec "$@"\n' >"$root/usr/local/bin/sudo"
-  chmod 755 "$root/usr/local/bin/sudo"
+  printf '#!/bin/sh\nexec "$@"\n' >"$work/sudo"
+  "${as_root[@]}" rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/* &&
+    "${as_root[@]}" install -m 755 "$work/sudo" "$root/usr/local/bin/sudo" || fail "the root cannot be set up"
   serve
   publish "$build_dir/release"
   recipe=$(readme_recipe "### Debian and Ubuntu (every architecture of the table)" 2)
@@ -113,7 +117,7 @@ expect_every_architecture() {
       { cat "$work/apt.log" >&2; fail "apt cannot fetch queue-selftest:$arch"; }
     cmp "$root/tmp/$(release_file deb "$arch")" "$build_dir/release/$(release_file deb "$arch")" ||
       fail "apt fetched another queue-selftest:$arch than the release's"
-    rm "$root/tmp/$(release_file deb "$arch")"
+    in_root rm "/tmp/$(release_file deb "$arch")"
   done
   for arch in $(in_root dpkg --print-foreign-architectures); do in_root dpkg --remove-architecture "$arch"; done
   apt_get update || fail "apt-get update fails with this machine's architecture alone"
@@ -163,7 +167,9 @@ as_user() { in_root /bin/bash -e -o pipefail -c "cd /root; PATH=/usr/local/bin:\
 
 # Runs the command in the root, with the environment of a root shell, within
 # the run's limit.
-in_root() { limited chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
+# (Another user enters it through sudo, as the README says of the suite's
+# steps that need root.)
+in_root() { limited "${as_root[@]}" chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
 root_environment=(HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive)
 # apt-get with the arguments in the root, its output in $work/apt.log; at
 # the time manager_time (lib/repository.sh), where that is set, for the
@@ -192,7 +198,7 @@ expect_installed() {
   local found
   found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest 2>/dev/null)
   [ "$found" == "$1 ii " ] || fail "queue-selftest is '$found', expected version $1 installed"
-  capture chroot "$root" /usr/bin/env -i "${root_environment[@]}" queue-selftest
+  capture "${as_root[@]}" chroot "$root" /usr/bin/env -i "${root_environment[@]}" queue-selftest
   expect_transcript
 }
 

@@ -116,13 +116,17 @@ as_user() { (cd "$work/user" && PATH=$work/bin:$PATH run_limit=600 limited bash 
 # Makes $1 the stand-in sudo of the README's recipe, for the root: dnf, the
 # user answering yes, on the root, reading the repository's keys in the root
 # where its .repo names them (dnf would read them from the machine's own
-# folder: dnf_run runs it this way too); install, into the root.
+# folder: dnf_run runs it this way too), as root, or, for another user, as
+# the root of a user namespace of their own, who owns the root's files;
+# install, into the root.
 stand_in_sudo() {
+  local namespace=()
+  [ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user)
   mkdir -p "$(dirname "$1")"
   {
     echo '#!/bin/bash'
     printf 'root=%q\n' "$root"
-    printf 'dnf=(%s)\n' "$(printf '%q ' "$source_dir/scripts/own-run" "$work/run" dnf -y --installroot="$root" \
+    printf 'dnf=(%s)\n' "$(printf '%q ' "$source_dir/scripts/own-run" "$work/run" "${namespace[@]}" dnf -y --installroot="$root" \
       --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 --forcearch="$(package_arch rpm "$(host_arch)")")"
     echo 'repo=$root/etc/yum.repos.d/queue-selftest.repo'
     echo '[ ! -f "$repo" ] || dnf+=(--setopt=queue-selftest.gpgkey="file://$root$(sed -n "s|^gpgkey=file://||p" "$repo")")'

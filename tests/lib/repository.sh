@@ -143,9 +143,12 @@ other_key() {
 }
 
 # The files of the root $root, but those under the folders named (those in
-# which the package managers keep what they did), one a line.
+# which the package managers keep what they did), one a line; read as
+# as_root says (an array of the command's first words: sudo, where the
+# root is root's and the case another user's).
+as_root=()
 root_files() {
   local folder prune=()
   for folder; do prune+=(-path "./$folder" -prune -o); done
-  (cd "$root" && find . -xdev "${prune[@]}" -print | sort)
+  (cd "$root" && "${as_root[@]}" find . -xdev "${prune[@]}" -print | sort)
 }
