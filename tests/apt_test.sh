@@ -44,6 +44,11 @@ case_user() {
   serve
   publish "$build_dir/release"
   recipe=$(readme_recipe "### Debian and Ubuntu (every architecture of the table)" 2)
+  expect_recipe_stops "$(sed "s/^FPR=.*/FPR=0123456789ABCDEF0123456789ABCDEF01234567/" <<<"$recipe")" \
+    "STOP: SHA256SUMS is not signed by 0123456789ABCDEF0123456789ABCDEF01234567"
+  publish "$build_dir/release" keyring_package
+  expect_recipe_stops "$recipe" "$(release_file keyring-deb): FAILED"
+  publish "$build_dir/release"
   as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 ||
     { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
   expect_keyring "$version" "$build_dir/release"
@@ -93,6 +98,17 @@ case_user() {
     fail "dpkg still knows queue-selftest: $(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest)"
   [ "$(root_files "${apt_state_folders[@]}")" == "$files" ] ||
     fail "the purged package left $(diff <(echo "$files") <(root_files "${apt_state_folders[@]}"))"
+}
+
+# The README's recipe $1 (but its last line) stops with the line $2, having
+# installed no keyring and added no source: an announced fingerprint that is
+# not the release's, a keyring package that is not the one SHA256SUMS lists.
+expect_recipe_stops() {
+  as_user "$(sed '$d' <<<"$1")" >"$work/recipe.log" 2>&1 && fail "the README's recipe does not stop before $2"
+  grep -qxF "$2" "$work/recipe.log" || { cat "$work/recipe.log" >&2; fail "the README's recipe did not stop with '$2'"; }
+  [ -z "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest-archive-keyring 2>/dev/null)" ] &&
+    [ ! -e "$root/etc/apt/sources.list.d/queue-selftest.sources" ] || fail "the README's recipe, stopped by '$2', went on"
+  echo "stopped: $2"
 }
 
 # apt of every other Linux architecture of the release (dpkg

@@ -66,10 +66,38 @@ case_refused_url() {
     "QUEUE_SELFTEST_RELEASE_URL: ${url@Q} is not an http, https or file URL with no blank, no control character and no trailing slash"
 }
 
+# Archive keys (QUEUE_SELFTEST_ARCHIVE_KEYS) scripts/release must refuse, as
+# a row of the table below, each with the one line that says why, having
+# written nothing: keys that leave out the signing key (a keyring package
+# whose keys do not verify its own release), a key the keyring does not
+# hold, and one expired at the release's time.
+properties refused_archive_keys plain params=without_the_signing_key,unknown,expired
+case_refused_archive_keys() {
+  local keys=$work/keys key other archive expected
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  case $1 in
+    without_the_signing_key)
+      GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' \
+        --quick-gen-key "successor <successor@example.invalid>" ed25519 sign 2y 2>/dev/null || fail "no successor could be made"
+      other=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys successor@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+      archive=$other
+      expected="they do not hold the signing key $key, which signs the release" ;;
+    unknown) other=0123456789ABCDEF0123456789ABCDEF01234567 archive="$key $other"
+             expected="the keyring ($keys) holds no key '$other'" ;;
+    expired) GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' --faked-system-time 20200101T000000 \
+               --quick-gen-key "old <old@example.invalid>" ed25519 sign 1d 2>/dev/null || fail "no expired key could be made"
+             other=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys old@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+             archive="$key $other"
+             expected="the key $other expired on 2020-01-02, before the release's time: drop it" ;;
+  esac
+  QUEUE_SELFTEST_ARCHIVE_KEYS=$archive expect_release_refused "$keys" "$key" file:///srv/queue-selftest "QUEUE_SELFTEST_ARCHIVE_KEYS: $expected"
+}
+
 # scripts/release, signing with the key $2 of the keyring $1 for the URL $3,
 # stops with the one line "FAILED: $4", having written nothing.
 expect_release_refused() {
-  GNUPGHOME=$1 QUEUE_SELFTEST_SIGNING_KEY=$2 QUEUE_SELFTEST_RELEASE_URL=$3 \
+  GNUPGHOME=$1 QUEUE_SELFTEST_ARCHIVE_KEYS=${QUEUE_SELFTEST_ARCHIVE_KEYS-} QUEUE_SELFTEST_SIGNING_KEY=$2 QUEUE_SELFTEST_RELEASE_URL=$3 \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
   expect_status 1
   expect_stderr "scripts/release: FAILED: $4"$'\n'

@@ -101,6 +101,10 @@ signed_after_first_end() {
   manager_time=$((at + 3600))
 }
 
+# (Not a fault any package manager meets: the README's recipe stops before
+# it installs such a keyring package: apt_test.sh.)
+fault_keyring_package() { change_byte "$published/$(release_file keyring-deb)"; }
+
 fault repomd dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
 fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/repodata/repomd.xml"; }
 
