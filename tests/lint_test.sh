@@ -246,8 +246,9 @@ releasing() {
   local commands
   commands=$(sed -e "s|\bSOURCES\b|$tree|g; s|\bCOMMIT\b|$(git -C "$tree" rev-parse HEAD)|g" \
     -e "s|\bURL\b|https://example.org/queue-selftest|g; s|\bFINGERPRINT\b|${key-FINGERPRINT}|g; s|\bNEXT\b|${next-NEXT}|g" <<<"$2")
+  echo "$commands" >"$work/commands"
   (cd "$1" && GNUPGHOME=$keyring STAND_IN_EVENTS=$events STAND_IN_SUITE=pass run_limit=300 \
-    limited script -q -e -c "bash -e -o pipefail -c $(printf '%q' "$commands")" /dev/null) >"$work/releasing.log" 2>&1 </dev/null ||
+    limited script -q -e -c "bash -e -o pipefail $(printf '%q' "$work/commands")" /dev/null) >"$work/releasing.log" 2>&1 </dev/null ||
     { cat "$work/releasing.log" >&2; fail "RELEASING.md's commands fail: $commands"; }
 }
 
