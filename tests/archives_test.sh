@@ -63,7 +63,8 @@ expect_static_program() {
 expect_runs_alone() {
   local alone=$1 arch=$2 runner
   if [ -z "${deb_runner[$arch]-}" ]; then
-    runner=(chroot "$alone" /queue-selftest)
+    # (chroot is in /usr/sbin, which a user's PATH may leave out.)
+    runner=("$(PATH=$PATH:/usr/sbin:/sbin command -v chroot)" "$alone" /queue-selftest)
     [ "$(id -u)" -eq 0 ] || runner=(unshare --map-root-user "${runner[@]}")
   else
     runner_for "$alone/queue-selftest" "$arch" "$alone"
