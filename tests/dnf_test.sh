@@ -161,7 +161,7 @@ stand_in_c_library() {
     "License: none" "$provides" "%description" "What this machine's C library provides." "%files" >"$recipe"
   limited rpmbuild -bb --quiet --define "_topdir $work/rpmbuild" --define "_tmppath $work" --target "$(package_arch rpm "$(host_arch)")" "$recipe" \
     >"$work/rpmbuild.log" 2>&1 || { cat "$work/rpmbuild.log" >&2; fail "the stand-in C library cannot be built"; }
-  limited rpm --root "$root" --initdb && limited rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
+  limited rpm --root "$root" --initdb && limited "${rpm_as_root[@]}" rpm --root "$root" -i "$work"/rpmbuild/RPMS/*/c-library-1-1.*.rpm 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "the stand-in C library cannot be installed"; }
 }
 

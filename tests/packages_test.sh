@@ -207,7 +207,7 @@ expect_rpm_installs() {
   mkdir "$root"
   expect_rpm_signed "$package" "$root"
   database=$(rpm --root "$root" --eval '%{_dbpath}')
-  limited rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
+  limited "${rpm_as_root[@]}" rpm --root "$root" -i --nodeps --ignorearch --define '_pkgverify_level signature' "$package" 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package does not install"; }
   files=$(cd "$root" && find . ! -type d ! -path ".$database/*" | sort)
   [ "$files" == "$(printf '%s\n' "${rpm_files[@]}")" ] ||
@@ -215,7 +215,7 @@ expect_rpm_installs() {
   rpm -qpL "$package" 2>/dev/null | grep -qx /usr/share/licenses/queue-selftest/LICENSE ||
     fail "$package does not mark its LICENSE as its licence"
   expect_packaged_program "$package" "$root/usr/bin/queue-selftest" "$arch" rpm
-  limited rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
+  limited "${rpm_as_root[@]}" rpm --root "$root" -e queue-selftest 2>"$work/rpm.log" ||
     { cat "$work/rpm.log" >&2; fail "$package cannot be removed"; }
   after=$(cd "$root" && find . ! -type d ! -path ".$database/*")
   [ -z "$after" ] || fail "removing $package leaves $(echo $after)"
