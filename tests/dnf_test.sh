@@ -70,10 +70,11 @@ case_user() {
   publish "$build_dir/release"
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf upgrade fails on the older release"; }
   expect_rpm_installed "$next"
+  # (From here on the user's clock is the release after next's: Debian 13's
+  # rpm takes no header from its database whose signature is not yet made.)
   publish "$build_dir/release-after-next"
   manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade to the release signed by the successor key"; }
-  manager_time=
   # (Debian 13's rpm, as the root of a user namespace, says it makes no
   # private mounts: nothing of the keys.)
   ! grep -i 'warning' "$work/dnf.log" | grep -v 'private mounts in chroot not implemented' >&2 ||
@@ -82,6 +83,7 @@ case_user() {
   expect_keyring "$after" "$build_dir/release-after-next"
   expect_keys "$(release_key)" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")"
   dnf_run remove queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot remove queue-selftest"; }
+  manager_time=
   [ "$(root_files "${state[@]}")" == "$files" ] ||
     fail "the removed package left $(diff <(echo "$files") <(root_files "${state[@]}"))"
 
@@ -96,7 +98,7 @@ case_user() {
 # dnf imported them.
 expect_keys() {
   local found expected
-  found=$(rpm --root "$root" -q gpg-pubkey --qf '%{VERSION}\n' 2>/dev/null | sort)
+  found=$(at_manager_time rpm --root "$root" -q gpg-pubkey --qf '%{VERSION}\n' 2>/dev/null | sort)
   expected=$(for key; do echo "$key" | tail -c 9 | tr 'A-F' 'a-f'; done | sort)
   [ "$found" == "$expected" ] || fail "dnf imported the keys '$(echo $found)', not '$(echo $expected)'"
 }
@@ -105,7 +107,7 @@ expect_keys() {
 # it installs where the .repo names them are those of the release $2.
 expect_keyring() {
   local found path
-  found=$(rpm --root "$root" -q --qf '%{VERSION}' queue-selftest-archive-keyring 2>/dev/null)
+  found=$(at_manager_time rpm --root "$root" -q --qf '%{VERSION}' queue-selftest-archive-keyring 2>/dev/null)
   [ "$found" == "$1" ] || fail "queue-selftest-archive-keyring is '$found' in the root, expected version $1"
   path=$(sed -n 's|^gpgkey=file://||p' "$root/etc/yum.repos.d/queue-selftest.repo")
   cmp "$root$path" "$2/queue-selftest-archive-keyring.asc" || fail "$path is not the keys of the release $1"
@@ -149,9 +151,16 @@ stand_in_sudo() {
 # /run/user/UID, for its gpg-agents' sockets, where it is missing: it runs
 # with a /run of the case's own.)
 dnf_run() {
-  local at=()
-  [ -z "$manager_time" ] || at=(env NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
-  TZ=UTC run_limit=600 limited "${at[@]}" "$work/bin/sudo" dnf --refresh "$@" >"$work/dnf.log" 2>&1
+  local clock=()
+  [ -z "$manager_time" ] || clock=(env TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
+  run_limit=600 limited "${clock[@]}" "$work/bin/sudo" dnf --refresh "$@" >"$work/dnf.log" 2>&1
+}
+
+# Runs the command at the time manager_time, where that is set, as dnf_run
+# runs dnf.
+at_manager_time() {
+  if [ -z "$manager_time" ]; then "$@"; return; fi
+  TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')" "$@"
 }
 
 # Installs into the root a package that provides what the RPM $1 requires of
@@ -172,7 +181,7 @@ stand_in_c_library() {
 # transcript (run here, on this machine's C library).
 expect_rpm_installed() {
   local found
-  found=$(rpm --root "$root" -q --qf '%{VERSION}' queue-selftest 2>/dev/null)
+  found=$(at_manager_time rpm --root "$root" -q --qf '%{VERSION}' queue-selftest 2>/dev/null)
   [ "$found" == "$1" ] || fail "queue-selftest is '$found' in the root, expected version $1"
   capture "$root/usr/bin/queue-selftest"
   expect_transcript
