@@ -12,11 +12,13 @@
 release_port_file() { echo "$build_dir/release-port"; }
 
 # Chooses the port of the release the build makes, and records it: one
-# derived from the build folder's path, between 20000 and 31999 (below the
-# ports the kernel hands out of itself), or the first free one after it.
+# derived from the build folder (its path, and its device and inode, which
+# tell apart two builds of one path in two roots of one machine), between
+# 20000 and 31999 (below the ports the kernel hands out of itself), or the
+# first free one after it.
 choose_release_port() {
   local port tries
-  port=$((20000 + $(cksum <<<"$build_dir" | cut -d ' ' -f 1) % 12000))
+  port=$((20000 + $(cksum <<<"$build_dir $(stat -c '%d %i' "$build_dir")" | cut -d ' ' -f 1) % 12000))
   for ((tries = 0; tries < 100; tries++)); do
     if python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
       echo "$port" >"$(release_port_file)"
