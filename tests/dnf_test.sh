@@ -151,16 +151,24 @@ stand_in_sudo() {
 # /run/user/UID, for its gpg-agents' sockets, where it is missing: it runs
 # with a /run of the case's own.)
 dnf_run() {
-  local clock=()
-  [ -z "$manager_time" ] || clock=(env TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
+  local clock
+  manager_clock
   run_limit=600 limited "${clock[@]}" "$work/bin/sudo" dnf --refresh "$@" >"$work/dnf.log" 2>&1
 }
 
 # Runs the command at the time manager_time, where that is set, as dnf_run
 # runs dnf.
 at_manager_time() {
-  if [ -z "$manager_time" ]; then "$@"; return; fi
-  TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')" "$@"
+  local clock
+  manager_clock
+  "${clock[@]}" "$@"
+}
+
+# Sets `clock` to the words that run a command at the time manager_time
+# (libfaketime, the files' times left as they are), or to none.
+manager_clock() {
+  clock=()
+  [ -z "$manager_time" ] || clock=(env TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
 }
 
 # Installs into the root a package that provides what the RPM $1 requires of
