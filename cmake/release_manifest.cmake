@@ -2,17 +2,19 @@
 #
 # The release's manifest: every file a release of the version VERSION holds,
 # one a line, its columns separated by tabs ("-" where a column has nothing
-# to say), in this order: the static programs', the .debs', the RPMs' and
-# the ZIPs' (each kind in the targets' order), then the source archive, the
-# checksums and what a signed release adds. VERSION "*" gives each name as a
+# to say), in this order: the static programs', the .debs', the RPMs', the
+# ZIPs' and the MSIs' (each kind in the targets' order), then the source
+# archive, the checksums and what a signed release adds. VERSION "*" gives each name as a
 # pattern that the file of any version matches.
 #   FILE      its name in the release folder
-#   KIND      static, deb, rpm or zip (packed from a target's build),
+#   KIND      static, deb, rpm, zip or msi (packed from a target's build),
 #             source, sums, or what a signed release adds: signature, key,
 #             keyring-deb and keyring-rpm (the package of the keys, for
 #             each package manager), apt-source and dnf-source (the files
 #             that add each repository),
-#             apt-index and dnf-index (its folder of indexes)
+#             apt-index and dnf-index (its folder of indexes), winget
+#             and scoop (the manifests those package managers read of the
+#             Windows files published there)
 #   ARCH      the target's architecture, as Debian names it (Linux) or
 #             Windows does (x86, x64)
 #   BUILD     the build folder under build/ it is packed from (default, or
@@ -32,6 +34,7 @@ function(release_manifest variable version)
   set(deb)
   set(rpm)
   set(zip)
+  set(msi)
   toolchain_files(toolchains linux)
   foreach(toolchain IN LISTS toolchains)
     read_toolchain(${toolchain} CROSS_DEBIAN_ARCH CROSS_RPM_ARCH)
@@ -49,10 +52,12 @@ function(release_manifest variable version)
     read_toolchain(${toolchain} WINDOWS_ARCH)
     set(a ${toolchain_WINDOWS_ARCH})
     list(APPEND zip "queue-selftest-${v}-windows-${a}.zip\tzip\t${a}\t${toolchain_BUILD}\tqueue-selftest.exe\t-\tno\tyes")
+    list(APPEND msi "queue-selftest-${v}-windows-${a}.msi\tmsi\t${a}\t${toolchain_BUILD}\tqueue-selftest.exe\t-\tno\tyes")
   endforeach()
   set(keyring queue-selftest-archive-keyring)
+  set(winget QueueSelftest.QueueSelftest)
   set(${variable}
-    ${static} ${deb} ${rpm} ${zip}
+    ${static} ${deb} ${rpm} ${zip} ${msi}
     "queue-selftest-${v}.tar.xz\tsource\t-\t-\t-\t-\tno\tyes"
     "SHA256SUMS\tsums\t-\t-\t-\t-\tno\tno"
     "SHA256SUMS.asc\tsignature\t-\t-\t-\t-\tyes\tno"
@@ -65,6 +70,10 @@ function(release_manifest variable version)
     "queue-selftest.repo\tdnf-source\t-\t-\t-\t-\tyes\tyes"
     "dists\tapt-index\t-\t-\t-\t-\tyes\tno"
     "repodata\tdnf-index\t-\t-\t-\t-\tyes\tno"
+    "${winget}.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+    "${winget}.installer.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+    "${winget}.locale.en-US.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+    "queue-selftest.json\tscoop\t-\t-\t-\t-\tyes\tyes"
     PARENT_SCOPE)
 endfunction()
 

@@ -23,12 +23,15 @@ apt_suite=stable
 apt_component=main
 
 # release_url_check URL: fails, saying why in `refusal`, unless URL is one an apt
-# .sources and a dnf .repo file can hold as it is, on one line: http, https
-# or file, with no blank or control character anywhere and no trailing slash.
+# .sources and a dnf .repo file can hold as it is, on one line, and the
+# installers and manifests of Windows quoted as they are: http, https or file,
+# with no blank, quote, backslash or control character anywhere and no
+# trailing slash.
 release_url_check() {
+  local character="[^[:space:][:cntrl:]\"'\\]" last="[^/[:space:][:cntrl:]\"'\\]"
   [ -n "$1" ] || { refusal="is not set: the .sources and .repo files name where the release is published"; return 1; }
-  [[ $1 =~ ^(https?|file):/[^[:space:][:cntrl:]]*[^/[:space:][:cntrl:]]$ ]] ||
-    { refusal="${1@Q} is not an http, https or file URL with no blank, no control character and no trailing slash"; return 1; }
+  [[ $1 =~ ^(https?|file):/$character*$last$ ]] ||
+    { refusal="${1@Q} is not an http, https or file URL with no blank, quote, backslash or control character and no trailing slash"; return 1; }
 }
 
 # archive_keys_check FINGERPRINTS: fails, saying why in `refusal`, unless

@@ -99,3 +99,85 @@ sign_rpm() {
     --define "_gpg_sign_cmd_extra_args --batch --no-tty --faked-system-time ${signing_time}!" \
     --addsign "$1"
 }
+
+# --- Authenticode, with the releaser's code-signing certificate ---------------
+# The Windows programs and installers are signed with osslsigncode, with a
+# certificate (and its key) of the releaser's own files, never the
+# repository's: QUEUE_SELFTEST_CODE_SIGNING_CERT names a PEM file of the
+# certificate (then any intermediate certificates), with its private key in
+# QUEUE_SELFTEST_CODE_SIGNING_KEY (PEM), or a PKCS#12 file (.p12, .pfx) of
+# both; QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE, where the key is
+# locked, a file that holds its passphrase. Every signature is made with
+# SHA-256 at the release's time, with no timestamp of a server's, so that the
+# same certificate and sources give the same bytes: RSA's signatures are
+# deterministic, ECDSA's are not, and are refused.
+authenticode_digest=sha256
+authenticode_rsa_bits=3072
+
+# authenticode_check CERT KEY PASSPHRASE-FILE TIME: fails, saying in one line
+# why (in `refusal`), unless CERT (and KEY, or CERT alone as PKCS#12) is a
+# certificate for code signing, valid now, of an RSA key of
+# authenticode_rsa_bits or more that KEY is, and not signed with SHA-1 or
+# MD5. Sets authenticode_time to TIME, or the certificate's start where that
+# is later (no signature is made before its certificate).
+authenticode_check() {
+  local cert=$1 key=$2 passphrase=$3 time=$4 pass=(-passin pass:) first public text start end now
+  authenticode_cert=$cert authenticode_key=$key authenticode_passphrase=$passphrase
+  command -v osslsigncode >/dev/null || { refusal="osslsigncode is not installed"; return 1; }
+  command -v openssl >/dev/null || { refusal="openssl is not installed"; return 1; }
+  [ -z "$passphrase" ] || pass=(-passin "file:$passphrase")
+  case $cert in
+    *.p12 | *.pfx)
+      [ -z "$key" ] || { refusal="a PKCS#12 file ($cert) holds its key: QUEUE_SELFTEST_CODE_SIGNING_KEY must be empty"; return 1; }
+      first=$(openssl pkcs12 -in "$cert" -nokeys -clcerts "${pass[@]}" 2>&1) ||
+        { refusal="the PKCS#12 file $cert cannot be read: $(tail -n 1 <<<"$first")"; return 1; }
+      public=$(openssl pkcs12 -in "$cert" -nocerts -nodes "${pass[@]}" 2>/dev/null | openssl pkey -pubout 2>/dev/null) ;;
+    *)
+      [ -n "$key" ] || { refusal="the certificate $cert needs its key in QUEUE_SELFTEST_CODE_SIGNING_KEY"; return 1; }
+      first=$(openssl x509 -in "$cert" 2>&1) || { refusal="the certificate $cert cannot be read: $(tail -n 1 <<<"$first")"; return 1; }
+      public=$(openssl pkey -in "$key" -pubout "${pass[@]}" 2>&1) ||
+        { refusal="the key $key cannot be read: $(tail -n 1 <<<"$public")"; return 1; } ;;
+  esac
+  text=$(openssl x509 -noout -text <<<"$first")
+  [ "$(openssl x509 -noout -pubkey <<<"$first")" == "$public" ] ||
+    { refusal="the key of $cert is not its certificate's"; return 1; }
+  start=$(date -d "$(openssl x509 -noout -startdate <<<"$first" | cut -d = -f 2)" +%s)
+  end=$(date -d "$(openssl x509 -noout -enddate <<<"$first" | cut -d = -f 2)" +%s)
+  now=$(date +%s)
+  [ "$now" -lt "$end" ] || { refusal="the certificate $cert expired on $(date -u -d "@$end" +%F)"; return 1; }
+  [ "$now" -ge "$start" ] || { refusal="the certificate $cert is not valid before $(date -u -d "@$start" +%F)"; return 1; }
+  grep -A 1 'X509v3 Extended Key Usage:' <<<"$text" | grep -q 'Code Signing' ||
+    { refusal="the certificate $cert is not for code signing (no Code Signing among its extended key usages)"; return 1; }
+  ! grep -q 'X509v3 Key Usage:' <<<"$text" || grep -A 1 'X509v3 Key Usage:' <<<"$text" | grep -q 'Digital Signature' ||
+    { refusal="the certificate $cert is not for code signing (no Digital Signature among its key usages)"; return 1; }
+  local algorithm bits hash
+  algorithm=$(sed -n 's/^ *Public Key Algorithm: *//p' <<<"$text" | head -n 1)
+  bits=$(sed -n 's/^ *Public-Key: (\([0-9]*\) bit)/\1/p' <<<"$text" | head -n 1)
+  hash=$(sed -n 's/^ *Signature Algorithm: *//p' <<<"$text" | head -n 1)
+  case $algorithm in
+    rsaEncryption) [ "$bits" -ge "$authenticode_rsa_bits" ] ||
+      { refusal="the certificate $cert is of an RSA key of $bits bits: code signing takes $authenticode_rsa_bits or more"; return 1; } ;;
+    id-ecPublicKey) refusal="the certificate $cert is of an ECDSA key, whose signatures differ at each signing: use RSA"; return 1 ;;
+    *) refusal="the certificate $cert is of a $algorithm key, not RSA"; return 1 ;;
+  esac
+  case $hash in
+    sha1* | md5* | *WithSHA1* | *WithMD5*)
+      refusal="the certificate $cert is signed with $hash, which Windows no longer trusts: it needs SHA-256 or stronger"; return 1 ;;
+  esac
+  authenticode_time=$((time > start ? time : start))
+}
+
+# authenticode_sign FILE [URL]: signs the program or installer FILE in place
+# with the checked certificate, at the release's time, naming the program
+# and, where given, URL as its home.
+authenticode_sign() {
+  local file=$1 url=${2-} with=()
+  case $authenticode_cert in
+    *.p12 | *.pfx) with=(-pkcs12 "$authenticode_cert") ;;
+    *) with=(-certs "$authenticode_cert" -key "$authenticode_key") ;;
+  esac
+  [ -z "$authenticode_passphrase" ] || with+=(-readpass "$authenticode_passphrase")
+  [ -z "$url" ] || with+=(-i "$url")
+  osslsigncode sign -h "$authenticode_digest" -time "$authenticode_time" -n queue-selftest "${with[@]}" \
+    -in "$file" -out "$file.signed" && mv "$file.signed" "$file"
+}

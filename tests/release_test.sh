@@ -27,7 +27,9 @@ default_on=host
 # settings name a distribution, which must not reach the RPMs (packages.rpm), and
 # signed with a throwaway key made here (the first of the key's life,
 # lib/release.sh), locked by a passphrase that the
-# releaser's gpg-agent asks for, to be published at the build's own port of
+# releaser's gpg-agent asks for, and with a throwaway code-signing
+# certificate whose key a passphrase in a file of the releaser's locks
+# (release_certificate), to be published at the build's own port of
 # this machine's loopback (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
@@ -40,12 +42,22 @@ case_made() {
   [ ! -d "$keys" ] || { end_agent "$keys"; rm -rf "$keys"; }
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser ed25519 "the releaser's own" "$key_first_life") || fail "no key could be made"
+  local certificates
+  certificates=$(release_certificates)
+  rm -rf "$certificates"
+  throwaway_ca "$certificates" && throwaway_certificate "$certificates" releaser &&
+    echo "the releaser's own" >"$home/passphrase" &&
+    openssl pkey -in "$certificates/releaser.key" -aes256 -passout "file:$home/passphrase" -out "$home/releaser.key" ||
+    fail "no code-signing certificate could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    run_limit=800 limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificates/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$home/releaser.key \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$home/passphrase run_limit=800 limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
     fail "scripts/release did not say it signed with $key"
+  grep -qx "scripts/release: signing the Windows files with the certificate $certificates/releaser.pem at .*" "$work/log" ||
+    fail "scripts/release did not say it signed the Windows files"
   tail -n 12 "$work/log"
 }
 

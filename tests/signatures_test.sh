@@ -51,19 +51,20 @@ case_refused() {
 # file URL, as a row of the table below, stops the release with one line
 # that names it quoted as the shell would, having written nothing: the
 # .sources and .repo files would carry the rest as lines of their own.
-properties refused_url plain params=newline_inside,trailing_newline,trailing_return,trailing_blank,trailing_tab,trailing_delete,blank_inside,trailing_slash,ftp,javascript
+properties refused_url plain params=newline_inside,trailing_newline,trailing_return,trailing_blank,trailing_tab,trailing_delete,blank_inside,single_quote,double_quote,backslash,trailing_slash,ftp,javascript
 case_refused_url() {
   local keys=$work/keys key url
   declare -A urls=([newline_inside]=$'file:///srv/queue-selftest\ngpgcheck=0' [trailing_newline]=$'https://example.org/r\n'
     [trailing_return]=$'https://example.org/r\r' [trailing_blank]='https://example.org/r '
     [trailing_tab]=$'https://example.org/r\t' [trailing_delete]=$'https://example.org/r\x7f'
-    [blank_inside]='https://example.org/a b' [trailing_slash]=https://example.org/r/
+    [blank_inside]='https://example.org/a b' [single_quote]="https://example.org/a'b" [double_quote]='https://example.org/a"b'
+    [backslash]='https://example.org/a\b' [trailing_slash]=https://example.org/r/
     [ftp]=ftp://example.org/r [javascript]='javascript:/alert(1)')
   url=${urls[$1]}
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
   expect_release_refused "$keys" "$key" "$url" \
-    "QUEUE_SELFTEST_RELEASE_URL: ${url@Q} is not an http, https or file URL with no blank, no control character and no trailing slash"
+    "QUEUE_SELFTEST_RELEASE_URL: ${url@Q} is not an http, https or file URL with no blank, quote, backslash or control character and no trailing slash"
 }
 
 # Archive keys (QUEUE_SELFTEST_ARCHIVE_KEYS) scripts/release must refuse, as

@@ -56,9 +56,45 @@ copy_keyring() {
 # the later releases of the same key need.
 release_keyring() { echo "$build_dir/release-key"; }
 
+# The folder of the code-signing CA and certificate of the release the
+# suite makes (release.made): ca.pem, releaser.pem.
+release_certificates() { echo "$build_dir/release-certificate"; }
+
 # Flips the lowest bit of the byte in the middle of the file $1.
 change_byte() {
   perl -e 'open(my $f, "+<", $ARGV[0]) or die; my $at = int((-s $f) / 2); seek($f, $at, 0);
     read($f, my $c, 1); seek($f, $at, 0); print $f chr(ord($c) ^ 1); close($f) or die' "$1" ||
     fail "$1 cannot be changed"
+}
+
+# Throwaway code-signing certificates (Authenticode): throwaway_ca DIR makes
+# DIR/ca.pem, a CA's certificate, and its key; throwaway_certificate DIR
+# NAME [FAULT] makes DIR/NAME.pem, a certificate that CA issued to "the
+# queue-selftest authors" for code signing, valid for a month from now, of
+# an RSA-3072 key, DIR/NAME.key, signed with SHA-256; or one with the FAULT:
+# expired (in 2020), not_for_code_signing (for a server instead), other_key
+# (NAME.key is another key), rsa2048, ecdsa (P-256) or sha1 (signed with
+# SHA-1).
+throwaway_ca() {
+  mkdir -p "$1" &&
+    openssl req -x509 -newkey rsa:3072 -nodes -keyout "$1/ca.key" -out "$1/ca.pem" -days 60 \
+      -subj "/CN=throwaway code-signing CA" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "keyUsage=critical,keyCertSign,cRLSign" 2>"$1/ca.log" || { cat "$1/ca.log" >&2; return 1; }
+}
+throwaway_certificate() {
+  local dir=$1 name=$2 fault=${3-} key=(-newkey rsa:3072) usage=codeSigning hash=-sha256 clock=()
+  case $fault in
+    expired) clock=(faketime -f "2020-01-01 00:00:00") ;;
+    not_for_code_signing) usage=serverAuth ;;
+    rsa2048) key=(-newkey rsa:2048) ;;
+    ecdsa) key=(-newkey ec -pkeyopt ec_paramgen_curve:P-256) ;;
+    sha1) hash=-sha1 ;;
+  esac
+  printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature "extendedKeyUsage=$usage" >"$dir/$name.ext"
+  openssl req "${key[@]}" -nodes -keyout "$dir/$name.key" -out "$dir/$name.csr" -subj "/CN=the queue-selftest authors" 2>"$dir/$name.log" &&
+    "${clock[@]}" openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
+      "$hash" -days 30 -extfile "$dir/$name.ext" -out "$dir/$name.pem" 2>>"$dir/$name.log" ||
+    { cat "$dir/$name.log" >&2; return 1; }
+  [ "$fault" != other_key ] ||
+    openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out "$dir/$name.key" 2>>"$dir/$name.log"
 }

@@ -1,0 +1,120 @@
+# shellcheck shell=bash
+# The Windows installers (MSI) and the manifests that winget and Scoop read
+# of a release, for scripts/release, and for the installers' cases, which
+# make a later version's installer of the same files. Needs wixl and
+# msibuild (msitools), and faketime, which holds the clock at the sources'
+# time while they write: the same files give the same bytes.
+
+windows_sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+windows_wxs=$windows_sources/packaging/queue-selftest.wxs
+# Whom Installed apps and the manifests name as the publisher, and what they
+# say the program is: the packages' own words (cmake/packaging.cmake, the
+# project's description).
+windows_publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' "$windows_sources/cmake/packaging.cmake")
+windows_description=$(sed -n 's/^  DESCRIPTION "\(.*\)"$/\1/p' "$windows_sources/CMakeLists.txt")
+
+# windows_guid WORD...: a GUID made of the words' SHA-256 (as a name-based
+# UUID is), in capitals: the same words give the same GUID.
+windows_guid() {
+  local h
+  h=$(printf '%s\n' "$*" | sha256sum | cut -c 1-32 | tr a-f A-F)
+  # (Its version 5 and its variant, RFC 9562's.)
+  printf '%s-%s-5%s-%X%s-%s\n' "${h:0:8}" "${h:8:4}" "${h:13:3}" $((0x${h:16:1} & 3 | 8)) "${h:17:3}" "${h:20:12}"
+}
+
+# msi_product_code VERSION ARCH: the product code of the installer of the
+# version for the Windows architecture ARCH (x86, x64), in braces, as
+# Installed apps and winget name it: a new one for each version, as a major
+# upgrade wants.
+msi_product_code() { echo "{$(windows_guid queue-selftest product "$1" "$2")}"; }
+
+# msi_make MSI VERSION ARCH FOLDER [URL]: writes the installer MSI (an
+# absolute path) of the version VERSION for ARCH, of the folder FOLDER that
+# the build installed the program and its texts to, every file's time set to
+# SOURCE_DATE_EPOCH's, with URL (where the releases are published) as its
+# help link; packaging/queue-selftest.wxs says what it installs. wixl writes
+# the tables; msibuild adds what wixl cannot write (the system PATH entry,
+# the help link) and the summary, whose package code is made of the files
+# it holds.
+msi_make() {
+  local msi=$1 version=$2 arch=$3 folder=$4 url=${5-} template=Intel clock product package
+  [ "$arch" != x64 ] || template=x64
+  clock=$(TZ=UTC date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S') || return 1
+  product=$(msi_product_code "$version" "$arch")
+  package=$(windows_guid queue-selftest package "$version" "$arch" "$(cd "$folder" && sha256sum -- * | sha256sum)")
+  find "$folder" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} + || return 1
+  # (The PATH entry first, as the system's PATH begins: at the end, wine
+  # leaves its separator behind when it takes the entry away. The folder
+  # holds nothing but the program and its texts, so it hides no command.)
+  local queries=(
+    'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)'
+    "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')"
+    "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)"
+    "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)")
+  [ -z "$url" ] || queries+=("INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('ARPHELPLINK', '$url')")
+  local query_options=() query
+  for query in "${queries[@]}"; do query_options+=(-q "$query"); done
+  rm -f "$msi"
+  (cd "$(dirname "$folder")" &&
+    TZ=UTC faketime -f "$clock" wixl -a "$arch" -D "Version=$version" -D "Arch=$arch" \
+      -D "ProductCode=$product" -D "Files=$(basename "$folder")" \
+      -D "Publisher=$windows_publisher" -D "Description=$windows_description" -o "$msi" "$windows_wxs") &&
+    TZ=UTC faketime -f "$clock" msibuild "$msi" "${query_options[@]}" \
+      -s "queue-selftest $version for Windows $arch" "$windows_publisher" "$template;1033" "{$package}"
+}
+
+# windows_manifests DIR URL: writes into DIR, the release folder, the winget
+# manifest (its version, installer and default locale files, of the schema
+# winget_schema) and the Scoop manifest of the release's Windows files, as
+# published at URL, from the manifest's lines on standard input (their
+# names, kinds and architectures): winget takes each MSI, by its product
+# code, and each ZIP as a portable program; Scoop each ZIP. Every hash is
+# the file's SHA-256, as DIR holds it.
+winget_schema=1.12.0
+windows_manifests() {
+  local dir=$1 url=$2 lines version id file kind arch folder hash bits
+  lines=$(cat)
+  version=$(awk -F '\t' '$2 == "source" { sub(/^queue-selftest-/, "", $1); sub(/\.tar\.xz$/, "", $1); print $1 }' <<<"$lines")
+  # (The version file is the first: PACKAGEIDENTIFIER.yaml.)
+  id=$(awk -F '\t' '$2 == "winget" { sub(/\.yaml$/, "", $1); print $1; exit }' <<<"$lines")
+  [ -n "$version" ] && [ -n "$id" ] || return 1
+  local installers=() scoop=()
+  while IFS=$'\t' read -r file kind arch _; do
+    hash=$(sha256sum "$dir/$file" | cut -d ' ' -f 1) || return 1
+    folder=${file%.zip}
+    case $kind in
+      msi) installers+=("- Architecture: $arch" "  InstallerType: msi" "  Scope: machine"
+             "  InstallerUrl: '$url/$file'" "  InstallerSha256: ${hash^^}"
+             "  ProductCode: '$(msi_product_code "$version" "$arch")'" "  UpgradeBehavior: install") ;;
+      zip) installers+=("- Architecture: $arch" "  InstallerType: zip" "  NestedInstallerType: portable"
+             "  NestedInstallerFiles:" "  - RelativeFilePath: '$folder\\queue-selftest.exe'"
+             "    PortableCommandAlias: queue-selftest"
+             "  InstallerUrl: '$url/$file'" "  InstallerSha256: ${hash^^}")
+           [ "$arch" == x64 ] && bits=64bit || bits=32bit
+           scoop+=("$(printf '        "%s": {\n            "url": "%s",\n            "hash": "%s",\n            "extract_dir": "%s"\n        }' \
+             "$bits" "$url/$file" "$hash" "$folder")") ;;
+    esac
+  done < <(awk -F '\t' '$2 == "msi" || $2 == "zip"' <<<"$lines")
+  local head="PackageIdentifier: $id"$'\n'"PackageVersion: $version"
+  local schema="# yaml-language-server: \$schema=https://aka.ms/winget-manifest"
+  printf '%s\n' "$schema.version.$winget_schema.schema.json" "$head" "DefaultLocale: en-US" \
+    "ManifestType: version" "ManifestVersion: $winget_schema" >"$dir/$id.yaml" &&
+    printf '%s\n' "$schema.installer.$winget_schema.schema.json" "$head" "Installers:" "${installers[@]}" \
+      "ManifestType: installer" "ManifestVersion: $winget_schema" >"$dir/$id.installer.yaml" &&
+    printf '%s\n' "$schema.defaultLocale.$winget_schema.schema.json" "$head" "PackageLocale: en-US" \
+      "Publisher: $windows_publisher" "PackageName: queue-selftest" "PackageUrl: '$url'" "License: MIT" \
+      "ShortDescription: $windows_description" "Moniker: queue-selftest" \
+      "ManifestType: defaultLocale" "ManifestVersion: $winget_schema" >"$dir/$id.locale.en-US.yaml" || return 1
+  local scoop_file
+  scoop_file=$(awk -F '\t' '$2 == "scoop" { print $1 }' <<<"$lines")
+  {
+    printf '{\n    "version": "%s",\n    "description": "%s",\n    "homepage": "%s",\n    "license": "MIT",\n' \
+      "$version" "$windows_description" "$url"
+    printf '    "architecture": {\n'
+    local i
+    for i in "${!scoop[@]}"; do
+      printf '%s%s\n' "${scoop[$i]}" "$([ "$i" -eq $((${#scoop[@]} - 1)) ] || echo ,)"
+    done
+    printf '    },\n    "bin": "queue-selftest.exe"\n}\n'
+  } >"$dir/$scoop_file"
+}
