@@ -29,7 +29,7 @@ default_on=host
 # lib/release.sh), locked by a passphrase that the
 # releaser's gpg-agent asks for, and with a throwaway code-signing
 # certificate whose key a passphrase in a file of the releaser's locks
-# (release_certificate), to be published at the build's own port of
+# (release_certificates), to be published at the build's own port of
 # this machine's loopback (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
@@ -46,13 +46,10 @@ case_made() {
   certificates=$(release_certificates)
   rm -rf "$certificates"
   throwaway_ca "$certificates" && throwaway_certificate "$certificates" releaser &&
-    echo "the releaser's own" >"$home/passphrase" &&
-    openssl pkey -in "$certificates/releaser.key" -aes256 -passout "file:$home/passphrase" -out "$home/releaser.key" ||
-    fail "no code-signing certificate could be made"
+    lock_certificate_key "$certificates" releaser || fail "no code-signing certificate could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificates/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$home/releaser.key \
-    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$home/passphrase run_limit=800 limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    run_limit=800 with_release_certificate limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
     fail "scripts/release did not say it signed with $key"

@@ -56,9 +56,25 @@ copy_keyring() {
 # the later releases of the same key need.
 release_keyring() { echo "$build_dir/release-key"; }
 
+# lock_certificate_key DIR NAME: DIR/NAME.key locked by the passphrase in
+# DIR/NAME.passphrase, as DIR/NAME.locked.key.
+lock_certificate_key() {
+  echo "the releaser's own" >"$1/$2.passphrase" &&
+    openssl pkey -in "$1/$2.key" -aes256 -passout "file:$1/$2.passphrase" -out "$1/$2.locked.key"
+}
+
 # The folder of the code-signing CA and certificate of the release the
-# suite makes (release.made): ca.pem, releaser.pem.
+# suite makes (release.made): ca.pem, releaser.pem, whose key is locked;
+# with_release_certificate COMMAND...: COMMAND run with the settings that
+# sign with it (as .ci/run gives them).
 release_certificates() { echo "$build_dir/release-certificate"; }
+with_release_certificate() {
+  local dir
+  dir=$(release_certificates)
+  (export QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.locked.key \
+     QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$dir/releaser.passphrase
+   "$@")
+}
 
 # Flips the lowest bit of the byte in the middle of the file $1.
 change_byte() {

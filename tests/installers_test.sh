@@ -1,0 +1,312 @@
+#!/usr/bin/env bash
+# The release's Windows files as Windows users take them: each MSI
+# installed, upgraded and uninstalled under wine, in a fresh prefix each; the
+# Authenticode signatures of the programs and installers, checked against
+# the throwaway CA of the certificate that made them (release.made); and
+# the winget and Scoop manifests, checked as those tools check them.
+# usage: see lib.sh
+# shellcheck source=tests/lib.sh
+source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/signing.sh
+source "$lib/signing.sh"
+# shellcheck source=tests/lib/serving.sh
+source "$lib/serving.sh"
+# shellcheck source=tests/lib/release.sh
+source "$lib/release.sh"
+# shellcheck source=scripts/windows.sh
+source "$(dirname "$0")/../scripts/windows.sh"
+suite_label=install
+default_on=host
+
+# One MSI's life, in a fresh wine prefix: installed (msiexec /i … /qn), the
+# program in Program Files (x86 under "Program Files (x86)"), found on the
+# system PATH by a new cmd, which writes the transcript in CR LF; one entry
+# in Installed apps, with the version, publisher and help link. The next
+# version's MSI (made here by the release's own msi_make, of the same
+# program and texts) upgrades it in place: one entry, of the new version.
+# The release's MSI again, over the newer one, is refused (1603), the newer
+# one kept. Uninstalled (msiexec /x), the prefix is as it was before the
+# install (its files and its registry: prefix_state); uninstalled again, not
+# being installed, it is refused (1605), the prefix unchanged. Each is
+# uninstalled by its product code, as Installed apps does.
+properties msi plain needs=release params="$(release_archs msi)"
+case_msi() {
+  local arch=$1 dir=$build_dir/release msi next_msi prefix=$work/prefix before
+  msi=$dir/$(release_file msi "$arch")
+  [ -f "$msi" ] || fail "$msi is missing"
+  require_tool msiextract
+  require_tool msiinfo
+  wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$prefix")
+  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
+  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+  before=$(prefix_state "$prefix")
+
+  msiexec /i "$msi"
+  expect_status 0
+  local folder="$prefix/drive_c/Program Files/queue-selftest"
+  [ "$arch" == x64 ] || folder="$prefix/drive_c/Program Files (x86)/queue-selftest"
+  local found expected
+  found=$(cd "$folder" 2>/dev/null && ls) || fail "nothing is installed in $folder"
+  expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt queue-selftest.exe)
+  [ "$found" == "$expected" ] || fail "$folder holds $(echo $found), expected $(echo $expected)"
+  expect_on_path
+  expect_installed "$version"
+
+  local next
+  next=$(next_version "$version")
+  next_msi=$work/$(basename "${msi/$version/$next}")
+  mkdir "$work/next"
+  msiextract -C "$work/next" "$msi" >/dev/null || fail "$msi cannot be unpacked"
+  found=$(find "$work/next" -name queue-selftest.exe -printf '%h')
+  [ -n "$found" ] && mv "$found" "$work/next/files" || fail "$msi holds no queue-selftest.exe"
+  SOURCE_DATE_EPOCH=$(release_time) msi_make "$next_msi" "$next" "$arch" "$work/next/files" "$(release_url)" \
+    >"$work/next.log" 2>&1 || { cat "$work/next.log" >&2; fail "no MSI of $next could be made"; }
+  msiexec /i "$next_msi"
+  expect_status 0
+  expect_on_path
+  expect_installed "$next"
+
+  # (ERROR_INSTALL_FAILURE: the launch condition that refuses a downgrade.)
+  msiexec /i "$msi"
+  expect_windows_status 1603
+  expect_installed "$next"
+  expect_on_path
+
+  uninstall "$next_msi"
+  expect_status 0
+  expect_prefix_state "$before" "after the uninstall"
+  # (ERROR_UNKNOWN_PRODUCT.)
+  uninstall "$msi"
+  expect_windows_status 1605
+  expect_prefix_state "$before" "after the uninstall of a version not installed"
+  echo "ran: msiexec /i, /i (upgrade to $next), /i (downgrade, refused), /x, /x (not installed) under ${wine_run[*]}"
+}
+
+# Runs msiexec ACTION MSI quietly in the case's prefix: the MSI given by its
+# path as Windows sees it (Z:, the root).
+msiexec() {
+  capture "${wine_run[@]}" msiexec "$1" "Z:${2//\//\\}" /qn
+}
+
+# Uninstalls the product of the MSI $1 quietly, as Installed apps does: by
+# its product code (msiexec /x CODE; wine's msiexec takes /x PACKAGE of a
+# product not installed for a success).
+uninstall() {
+  local code
+  code=$(msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' '$1 == "ProductCode" { print $2 }')
+  [ -n "$code" ] || fail "$1 has no product code"
+  capture "${wine_run[@]}" msiexec /x "$code" /qn
+}
+
+# The Windows program's exit code was $1, as its status under wine says:
+# its low byte, all that a Linux process's status holds.
+expect_windows_status() { expect_status $(($1 & 255)); }
+
+# A new cmd of the prefix finds queue-selftest on the system PATH, once, and
+# it writes the transcript in CR LF.
+expect_on_path() {
+  capture "${wine_run[@]}" cmd /c queue-selftest
+  expect_status 0
+  expect_stdout "${expected_transcript//$'\n'/$'\r\n'}"
+  expect_stderr ""
+  capture "${wine_run[@]}" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH
+  [ "$(grep -o 'queue-selftest' "$out" | wc -l)" -eq 1 ] || fail "the system PATH has not one entry of queue-selftest: $(cat "$out")"
+}
+
+# Installed apps (the Uninstall keys of both views of the registry) has one
+# entry of queue-selftest, of the version $1, the release's publisher and
+# its help link.
+expect_installed() {
+  local entries='' view
+  for view in 64 32; do
+    capture "${wine_run[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view
+    entries+=$(tr -d '\r' <"$out")$'\n'
+  done
+  [ "$(grep -c '^ *DisplayName  *REG_SZ  *queue-selftest$' <<<"$entries")" -eq 1 ] ||
+    fail "Installed apps has not one entry of queue-selftest: $(grep DisplayName <<<"$entries" | paste -s -d ,)"
+  local entry
+  entry=$(awk '/^HKEY/ { key = $0 } { text[key] = text[key] $0 "\n" } / DisplayName .* queue-selftest$/ { want = key }
+    END { printf "%s", text[want] }' <<<"$entries")
+  grep -q "^ *DisplayVersion  *REG_SZ  *$1$" <<<"$entry" || fail "the entry's version is not $1: $entry"
+  grep -q "^ *Publisher  *REG_SZ  *the queue-selftest authors$" <<<"$entry" || fail "the entry names no publisher: $entry"
+  grep -q "^ *HelpLink  *REG_SZ  *$(release_url)$" <<<"$entry" || fail "the entry's help link is not $(release_url): $entry"
+}
+
+# prefix_state PREFIX: what the wine prefix PREFIX holds, a line each: every
+# file and folder under drive_c, with its SHA-256, and every key and value of
+# its registry, without the times wine stamps on keys. Left out, as wine's
+# own: what wine writes again at each start (its display and network
+# devices), and the Windows Installer's own empty folders (its cache,
+# C:\windows\Installer, and the containers of its registry), which Windows
+# keeps too.
+prefix_state() {
+  # (The registry as wine's server keeps it: written out as the server ends.)
+  "${wine_run[@]}" --end
+  (cd "$1/drive_c" && find . -path ./windows/Installer -prune -o -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
+  python3 - "$1"/{system,user,userdef}.reg <<'PYEOF'
+import re, sys
+wines_own = re.compile(r'^\[(System\\\\CurrentControlSet\\\\Control\\\\Class\\\\|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards)')
+installers = re.compile(r'^\[Software\\\\(Classes\\\\Installer|Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer)'
+                        r'(\\\\UserData\\\\S-1-5-18)?\\\\(Features|Products|UpgradeCodes|Components)\]$')
+lines = []
+for name in sys.argv[1:]:
+    key = None
+    text = open(name, encoding='utf-8', errors='replace').read().split('\n')
+    i = 0
+    while i < len(text):
+        line = text[i]
+        i += 1
+        if line.startswith('['):
+            key = name.rsplit('/', 1)[1] + ' ' + line[:line.rindex(']') + 1]
+            lines.append(key)
+            continue
+        if key is None or line.startswith('#') or not line.strip():
+            continue
+        while line.endswith('\\') and i < len(text):
+            line = line[:-1] + text[i].strip()
+            i += 1
+        lines.append(key + ' ' + line)
+kept = [l for l in lines if not wines_own.match(l.split(' ', 1)[1]) and not installers.match(l.split(' ', 1)[1])]
+print('\n'.join(sorted(kept)))
+PYEOF
+}
+
+# The case's prefix holds what $1 says it held (prefix_state), at the moment
+# $2 names.
+expect_prefix_state() {
+  local now
+  now=$(prefix_state "$prefix")
+  [ "$now" == "$1" ] || fail "$2, the prefix is not as it was before the install: $(diff <(echo "$1") <(echo "$now") | head -n 20)"
+}
+
+# Every Windows program and installer of the release is signed by the
+# release's certificate (release_certificates), as osslsigncode verifies it
+# against its CA: with SHA-256, naming the publisher, at the release's time
+# or the certificate's start where that is later; against another CA, and
+# with a byte of it changed, it is refused. The MSI's program is the ZIP's,
+# signed.
+properties authenticode plain needs=release
+case_authenticode() {
+  local dir=$build_dir/release certificates zip msi arch files=() file other=$work/other start time
+  certificates=$(release_certificates)
+  require_tool osslsigncode
+  require_tool msiextract
+  throwaway_ca "$other" || fail "no other CA could be made"
+  start=$(date -d "$(openssl x509 -noout -startdate -in "$certificates/releaser.pem" | cut -d = -f 2)" +%s)
+  time=$(release_time)
+  [ "$start" -le "$time" ] || time=$start
+  for arch in $(release_archs zip | tr , ' '); do
+    zip=$dir/$(release_file zip "$arch")
+    msi=$dir/$(release_file msi "$arch")
+    mkdir "$work/$arch"
+    unzip -q "$zip" -d "$work/$arch/zip" && msiextract -C "$work/$arch/msi" "$msi" >/dev/null ||
+      fail "$zip or $msi cannot be unpacked"
+    cmp -s "$work/$arch/zip"/*/queue-selftest.exe "$(find "$work/$arch/msi" -name queue-selftest.exe)" ||
+      fail "$msi's program is not its ZIP's"
+    files+=("$work/$arch/zip"/*/queue-selftest.exe "$msi")
+  done
+  for file in "${files[@]}"; do
+    capture osslsigncode verify -CAfile "$certificates/ca.pem" -in "$file"
+    expect_status 0
+    grep -qx 'Signature verification: ok' "$out" || fail "$file's signature is not good: $(tail -n 5 "$out")"
+    grep -q '^Message digest algorithm *: SHA256' "$out" || fail "$file is not signed with SHA-256"
+    grep -qx $'\t\tSubject: /CN=the queue-selftest authors' "$out" || fail "$file is not signed by the release's certificate"
+    grep -qx $'\tSigning time: '"$(date -u -d "@$time" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
+      fail "$file is not signed at $(date -u -d "@$time"): $(grep 'Signing time' "$out")"
+    capture osslsigncode verify -CAfile "$other/ca.pem" -in "$file"
+    [ "$status" -ne 0 ] || fail "$file verifies against a CA that did not issue its certificate"
+    cp "$file" "$work/changed"
+    change_byte "$work/changed"
+    capture osslsigncode verify -CAfile "$certificates/ca.pem" -in "$work/changed"
+    [ "$status" -ne 0 ] || fail "$file with a byte changed still verifies"
+    echo "verified: ${file#"$work/"}"
+  done
+}
+
+# The winget manifest, as winget reads it: three files of one package and
+# version, the release's, of the schema they name; for each architecture an
+# MSI installer of the MSI's own product code and a ZIP one whose portable
+# program is a file inside the ZIP; every URL a file of the release at its
+# URL, every hash that file's SHA-256.
+properties winget plain needs=release
+case_winget() {
+  expect_manifests winget
+}
+
+# The Scoop manifest, as Scoop reads it: the release's version; for each
+# architecture (64bit, 32bit) the ZIP at the release's URL, its SHA-256, and
+# the folder inside it that holds the program `bin` names.
+properties scoop plain needs=release
+case_scoop() {
+  expect_manifests scoop
+}
+
+# Checks the manifests of the kind $1 against the release, in Python, which
+# reads YAML and JSON as the tools do.
+expect_manifests() {
+  require_tool msiinfo
+  capture python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" <<'PYEOF'
+import hashlib, json, subprocess, sys, zipfile
+import yaml
+kind, folder, url, version, manifest = sys.argv[1:]
+rows = [line.split('\t') for line in manifest.splitlines()]
+def named(k): return [r for r in rows if r[1] == k]
+def fail(message): sys.exit(message)
+def release_file(link):
+    if not link.startswith(url + '/'): fail(f'{link} is not at the release URL {url}')
+    name = link[len(url) + 1:]
+    if name not in [r[0] for r in rows] or '/' in name: fail(f'{link} names no file of the release')
+    return f'{folder}/{name}'
+def expect_hash(link, given):
+    path = release_file(link)
+    found = hashlib.sha256(open(path, 'rb').read()).hexdigest()
+    if given.lower() != found: fail(f"the hash of {link} is {given}, the file's {found}")
+    return path
+def product_code(path):
+    table = subprocess.run(['msiinfo', 'export', path, 'Property'], capture_output=True, text=True, check=True).stdout
+    return dict(l.split('\t', 1) for l in table.splitlines()[3:])['ProductCode']
+def inside(path, member):
+    if member not in zipfile.ZipFile(path).namelist(): fail(f'{path} holds no {member}')
+archs = sorted(r[2] for r in named('zip'))
+if kind == 'winget':
+    files = {}
+    for name, *_ in named('winget'):
+        text = open(f'{folder}/{name}').read()
+        data = yaml.safe_load(text)
+        schema = text.splitlines()[0]
+        if not schema.endswith(f".{data['ManifestType']}.{data['ManifestVersion']}.schema.json"):
+            fail(f'{name} names the schema {schema}')
+        if str(data['PackageVersion']) != version: fail(f"{name} is of version {data['PackageVersion']}")
+        files[data['ManifestType']] = data
+    if sorted(files) != ['defaultLocale', 'installer', 'version']: fail(f'the manifest files are {sorted(files)}')
+    if len({d['PackageIdentifier'] for d in files.values()}) != 1: fail('the files name more than one package')
+    if files['version']['DefaultLocale'] != files['defaultLocale']['PackageLocale']: fail("the default locale is not its file's")
+    seen = []
+    for i in files['installer']['Installers']:
+        path = expect_hash(i['InstallerUrl'], i['InstallerSha256'])
+        seen.append((i['Architecture'], i['InstallerType']))
+        if not path.endswith(f"-{i['Architecture']}.{i['InstallerType']}"): fail(f"{path} is not for {i['Architecture']}")
+        if i['InstallerType'] == 'msi':
+            if i['ProductCode'] != product_code(path): fail(f"{path}'s product code is not {i['ProductCode']}")
+        else:
+            for n in i['NestedInstallerFiles']: inside(path, n['RelativeFilePath'].replace('\\', '/'))
+    expected = sorted((a, t) for a in archs for t in ('msi', 'zip'))
+    if sorted(seen) != expected: fail(f'the installers are {sorted(seen)}, expected {expected}')
+else:
+    data = json.load(open(f"{folder}/{named('scoop')[0][0]}"))
+    if data['version'] != version: fail(f"the manifest is of version {data['version']}")
+    bits = {'x64': '64bit', 'x86': '32bit'}
+    if sorted(data['architecture']) != sorted(bits[a] for a in archs): fail(f"its architectures are {sorted(data['architecture'])}")
+    for a in archs:
+        entry = data['architecture'][bits[a]]
+        path = expect_hash(entry['url'], entry['hash'])
+        if path != f"{folder}/{[r[0] for r in named('zip') if r[2] == a][0]}": fail(f"{bits[a]} is not the {a} ZIP")
+        inside(path, f"{entry['extract_dir']}/{data['bin']}")
+print('checked:', kind)
+PYEOF
+  expect_stderr ""
+  expect_status 0
+  cat "$out"
+}
+
+run_case "$@"
