@@ -14,7 +14,7 @@
 #             that add each repository),
 #             apt-index and dnf-index (its folder of indexes), winget
 #             and scoop (the manifests those package managers read of the
-#             Windows files published there)
+#             Windows files published there, where it has any)
 #   ARCH      the target's architecture, as Debian names it (Linux) or
 #             Windows does (x86, x64)
 #   BUILD     the build folder under build/ it is packed from (default, or
@@ -55,7 +55,16 @@ function(release_manifest variable version)
     list(APPEND msi "queue-selftest-${v}-windows-${a}.msi\tmsi\t${a}\t${toolchain_BUILD}\tqueue-selftest.exe\t-\tno\tyes")
   endforeach()
   set(keyring queue-selftest-archive-keyring)
+  # (Where the release has Windows files.)
   set(winget QueueSelftest.QueueSelftest)
+  set(windows_manifests)
+  if(zip)
+    set(windows_manifests
+      "${winget}.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+      "${winget}.installer.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+      "${winget}.locale.en-US.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
+      "queue-selftest.json\tscoop\t-\t-\t-\t-\tyes\tyes")
+  endif()
   set(${variable}
     ${static} ${deb} ${rpm} ${zip} ${msi}
     "queue-selftest-${v}.tar.xz\tsource\t-\t-\t-\t-\tno\tyes"
@@ -70,10 +79,7 @@ function(release_manifest variable version)
     "queue-selftest.repo\tdnf-source\t-\t-\t-\t-\tyes\tyes"
     "dists\tapt-index\t-\t-\t-\t-\tyes\tno"
     "repodata\tdnf-index\t-\t-\t-\t-\tyes\tno"
-    "${winget}.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
-    "${winget}.installer.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
-    "${winget}.locale.en-US.yaml\twinget\t-\t-\t-\t-\tyes\tyes"
-    "queue-selftest.json\tscoop\t-\t-\t-\t-\tyes\tyes"
+    ${windows_manifests}
     PARENT_SCOPE)
 endfunction()
 

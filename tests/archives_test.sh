@@ -104,7 +104,8 @@ emulation_lacks() {
 }
 
 # One ZIP: one top folder with the program and its texts, every text's lines
-# ended by CR LF, a program that needs no DLL beyond the system's own, run
+# ended by CR LF, a program that needs no DLL beyond the system's own, the
+# tested one signed (installers.authenticode checks the signature), run
 # from a fresh wine prefix's C: drive: the transcript in CR LF.
 properties zip plain needs=release params="$(release_archs zip)"
 case_zip() {
@@ -131,11 +132,14 @@ case_zip() {
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
   # (A Windows image has no build ID: the tested one, stripped as the
   # install strips it, which stamps it with the release's time, is the same
-  # file.)
+  # file, less its signature, whose certificate table ends it.)
   SOURCE_DATE_EPOCH=$(release_time) \
     "${mingw_triple[$arch]}-strip" -o "$work/tested.exe" "$(shipped_by zip "$arch")" ||
     fail "$(shipped_by zip "$arch"), of which $exe is packed, cannot be read"
-  cmp -s "$exe" "$work/tested.exe" || fail "$exe is not the tested $(shipped_by zip "$arch")"
+  require_tool osslsigncode
+  osslsigncode remove-signature -in "$exe" -out "$work/unsigned.exe" >"$work/unsigned.log" 2>&1 ||
+    fail "$exe is not signed: $(tail -n 1 "$work/unsigned.log")"
+  cmp -s "$work/unsigned.exe" "$work/tested.exe" || fail "$exe is not the tested $(shipped_by zip "$arch"), signed"
   expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
   expect_status 0

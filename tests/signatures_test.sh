@@ -67,6 +67,38 @@ case_refused_url() {
     "QUEUE_SELFTEST_RELEASE_URL: ${url@Q} is not an http, https or file URL with no blank, quote, backslash or control character and no trailing slash"
 }
 
+# A code-signing certificate scripts/release must refuse, as a row of the
+# table below (lib/signing.sh makes each), and a key or passphrase it cannot
+# sign with: it stops with one line that says why, having written nothing.
+properties refused_certificate plain params=expired,not_for_code_signing,other_key,rsa2048,ecdsa,sha1,wrong_passphrase
+case_refused_certificate() {
+  local row=$1 dir=$work/certificates certificate key expected
+  throwaway_ca "$dir" || fail "no CA could be made"
+  certificate=$dir/$row.pem key=$dir/$row.key
+  case $row in
+    wrong_passphrase) throwaway_certificate "$dir" "$row" && lock_certificate_key "$dir" "$row" &&
+                        echo "a wrong one" >"$dir/$row.passphrase" ;;
+    *) throwaway_certificate "$dir" "$row" "$row" ;;
+  esac || fail "no certificate could be made"
+  case $row in
+    expired) expected="the certificate $certificate expired on $(openssl x509 -noout -enddate -in "$certificate" |
+               cut -d = -f 2 | date -u -f - +%F)" ;;
+    not_for_code_signing) expected="the certificate $certificate is not for code signing (no Code Signing among its extended key usages)" ;;
+    other_key) expected="the key of $certificate is not its certificate's" ;;
+    rsa2048) expected="the certificate $certificate is of an RSA key of 2048 bits: code signing takes 3072 or more" ;;
+    ecdsa) expected="the certificate $certificate is of an ECDSA key, whose signatures differ at each signing: use RSA" ;;
+    sha1) expected="the certificate $certificate is signed with sha1WithRSAEncryption, which Windows no longer trusts: it needs SHA-256 or stronger" ;;
+    wrong_passphrase) key=$dir/$row.locked.key expected="the key $key cannot be read: " ;;
+  esac
+  QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificate QUEUE_SELFTEST_CODE_SIGNING_KEY=$key \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$([ "$row" != wrong_passphrase ] || echo "$dir/$row.passphrase") \
+    run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
+  expect_status 1
+  [ "$(wc -l <"$err")" -eq 1 ] && grep -qF "scripts/release: FAILED: the code-signing certificate: $expected" "$err" ||
+    fail "scripts/release said $(cat "$err"), expected the code-signing certificate: $expected"
+  [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
+}
+
 # Archive keys (QUEUE_SELFTEST_ARCHIVE_KEYS) scripts/release must refuse, as
 # a row of the table below, each with the one line that says why, having
 # written nothing: keys that leave out the signing key (a keyring package
