@@ -132,14 +132,23 @@ case_zip() {
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
   # (A Windows image has no build ID: the tested one, stripped as the
   # install strips it, which stamps it with the release's time, is the same
-  # file, less its signature, whose certificate table ends it.)
+  # file, less its signature: signing pads the image to 8 bytes, adds the
+  # certificate table and sets the header's checksum.)
   SOURCE_DATE_EPOCH=$(release_time) \
     "${mingw_triple[$arch]}-strip" -o "$work/tested.exe" "$(shipped_by zip "$arch")" ||
     fail "$(shipped_by zip "$arch"), of which $exe is packed, cannot be read"
   require_tool osslsigncode
   osslsigncode remove-signature -in "$exe" -out "$work/unsigned.exe" >"$work/unsigned.log" 2>&1 ||
     fail "$exe is not signed: $(tail -n 1 "$work/unsigned.log")"
-  cmp -s "$work/unsigned.exe" "$work/tested.exe" || fail "$exe is not the tested $(shipped_by zip "$arch"), signed"
+  python3 - "$work/unsigned.exe" "$work/tested.exe" <<'PYEOF' || fail "$exe is not the tested $(shipped_by zip "$arch"), signed"
+import sys
+unsigned, tested = (bytearray(open(name, 'rb').read()) for name in sys.argv[1:])
+padding = unsigned[len(tested):]
+checksum = int.from_bytes(tested[60:64], 'little') + 88
+for image in unsigned, tested:
+    image[checksum:checksum + 4] = bytes(4)
+sys.exit(not (unsigned[:len(tested)] == tested and len(padding) < 8 and not any(padding)))
+PYEOF
   expect_no_build_path "$exe"
   capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
   expect_status 0
