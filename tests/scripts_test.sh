@@ -394,7 +394,7 @@ case_ci_run() {
 # release from the source archive alone is compared with, file by file; a
 # signed one is signed again as it was, with the keys of a copy of the
 # caller's keyring, whose agent ends with the script, while the caller's
-# own agent goes on.
+# own agent goes on; the caller's code-signing certificate signs it too.
 properties ci_reproducible plain
 case_ci_reproducible() {
   local tree=$work/tree release=$work/release events=$work/events keys=$work/keys key
@@ -412,7 +412,9 @@ case_ci_reproducible() {
   (cd "$release" && sha256sum -- * >SHA256SUMS)
   GNUPGHOME=$keys gpg-connect-agent /bye >/dev/null 2>&1 || fail "the caller's agent does not start"
   stand_in_bin "$work/bin" reprotest:reprotest gpgconf:gpgconf
-  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" GNUPGHOME="$keys" bash "$tree/.ci/reproducible" --from-git "$release"
+  capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" GNUPGHOME="$keys" \
+    QUEUE_SELFTEST_CODE_SIGNING_CERT="$work/cs.pem" QUEUE_SELFTEST_CODE_SIGNING_KEY="$work/cs.key" \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE="$work/cs.passphrase" bash "$tree/.ci/reproducible" --from-git "$release"
   expect_status 0
   local expected=("control: $(cd "$release" && ls | sed 's|^|build/release/|' | paste -s -d ' ')"
                   "pattern: build/release/*")
@@ -421,7 +423,7 @@ case_ci_reproducible() {
   grep -q '^source: .*/queue-selftest-9\.8\.7/$' "$events" || fail "reprotest did not build the unpacked source archive"
   local command copy
   command=$(sed -n 's/^command: //p' "$events")
-  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r scripts/release build/release" ]] ||
+  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r QUEUE_SELFTEST_CODE_SIGNING_CERT=$work/cs.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$work/cs.key QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$work/cs.passphrase scripts/release build/release" ]] ||
     fail "the release is made again with '$command'"
   copy=$(sed -n 's/^GNUPGHOME=\([^ ]*\) .*/\1/p' <<<"$command")
   [ -n "$copy" ] && [ "$copy" != "$keys" ] || fail "the release is signed with the caller's own keyring, $copy"
