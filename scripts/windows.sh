@@ -47,19 +47,22 @@ msi_make() {
   # leaves its separator behind when it takes the entry away. The folder
   # holds nothing but the program and its texts, so it hides no command.)
   local queries=(
-    'CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)'
     "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')"
     "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)"
     "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)")
   [ -z "$url" ] || queries+=("INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('ARPHELPLINK', '$url')")
   local query_options=() query
-  for query in "${queries[@]}"; do query_options+=(-q "$query"); done
   rm -f "$msi"
   (cd "$(dirname "$folder")" &&
     TZ=UTC faketime -f "$clock" wixl -a "$arch" -D "Version=$version" -D "Arch=$arch" \
       -D "ProductCode=$product" -D "Files=$(basename "$folder")" \
-      -D "Publisher=$windows_publisher" -D "Description=$windows_description" -o "$msi" "$windows_wxs") &&
-    TZ=UTC faketime -f "$clock" msibuild "$msi" "${query_options[@]}" \
+      -D "Publisher=$windows_publisher" -D "Description=$windows_description" -o "$msi" "$windows_wxs") || return 1
+  # (The table as the installer's schema has it, where wixl made none.)
+  msiinfo tables "$msi" | tr -d '\r' | grep -qx Environment ||
+    queries=('CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)'
+      "${queries[@]}")
+  for query in "${queries[@]}"; do query_options+=(-q "$query"); done
+  TZ=UTC faketime -f "$clock" msibuild "$msi" "${query_options[@]}" \
       -s "queue-selftest $version for Windows $arch" "$windows_publisher" "$template;1033" "{$package}"
 }
 
