@@ -105,24 +105,27 @@ sign_rpm() {
 # certificate (and its key) of the releaser's own files, never the
 # repository's: QUEUE_SELFTEST_CODE_SIGNING_CERT names a PEM file of the
 # certificate (then any intermediate certificates), with its private key in
-# QUEUE_SELFTEST_CODE_SIGNING_KEY (PEM), or a PKCS#12 file (.p12, .pfx) of
-# both; QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE, where the key is
-# locked, a file that holds its passphrase. Every signature is made with
+# QUEUE_SELFTEST_CODE_SIGNING_KEY (PEM, or the pkcs11: URI of a key on a
+# token, whose PKCS#11 module QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE
+# names, used through OpenSSL's pkcs11 engine), or a PKCS#12 file (.p12,
+# .pfx) of both; QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE, where the key
+# is locked, a file that holds its passphrase (a token's PIN). Every signature is made with
 # SHA-256 at the release's time, with no timestamp of a server's, so that the
 # same certificate and sources give the same bytes: RSA's signatures are
 # deterministic, ECDSA's are not, and are refused.
 authenticode_digest=sha256
 authenticode_rsa_bits=3072
 
-# authenticode_check CERT KEY PASSPHRASE-FILE TIME: fails, saying in one line
-# why (in `refusal`), unless CERT (and KEY, or CERT alone as PKCS#12) is a
+# authenticode_check CERT KEY PASSPHRASE-FILE TIME [MODULE]: fails, saying in
+# one line why (in `refusal`), unless CERT (and KEY, or CERT alone as
+# PKCS#12; KEY on the token of the PKCS#11 MODULE) is a
 # certificate for code signing, valid now, of an RSA key of
 # authenticode_rsa_bits or more that KEY is, and not signed with SHA-1 or
 # MD5. Sets authenticode_time to TIME, or the certificate's start where that
 # is later (no signature is made before its certificate).
 authenticode_check() {
-  local cert=$1 key=$2 passphrase=$3 time=$4 pass=(-passin pass:) first public text start end now
-  authenticode_cert=$cert authenticode_key=$key authenticode_passphrase=$passphrase
+  local cert=$1 key=$2 passphrase=$3 time=$4 module=${5-} pass=(-passin pass:) first public text start end now
+  authenticode_cert=$cert authenticode_key=$key authenticode_passphrase=$passphrase authenticode_module=$module
   command -v osslsigncode >/dev/null || { refusal="osslsigncode is not installed"; return 1; }
   command -v openssl >/dev/null || { refusal="openssl is not installed"; return 1; }
   [ -z "$passphrase" ] || pass=(-passin "file:$passphrase")
@@ -135,8 +138,17 @@ authenticode_check() {
     *)
       [ -n "$key" ] || { refusal="the certificate $cert needs its key in QUEUE_SELFTEST_CODE_SIGNING_KEY"; return 1; }
       first=$(openssl x509 -in "$cert" 2>&1) || { refusal="the certificate $cert cannot be read: $(tail -n 1 <<<"$first")"; return 1; }
-      public=$(openssl pkey -in "$key" -pubout "${pass[@]}" 2>&1) ||
-        { refusal="the key $key cannot be read: $(tail -n 1 <<<"$public")"; return 1; } ;;
+      case $key in
+        pkcs11:*)
+          # (A PIN in the URI would reach the logs and the command lines.)
+          [[ $key != *pin-value=* ]] ||
+            { refusal="the key's URI holds its PIN: give it in QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE"; return 1; }
+          [ -f "$module" ] ||
+            { refusal="the key $key is on a token: QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE must name its PKCS#11 module"; return 1; }
+          public=$(token_openssl "$module" pkey -engine pkcs11 -inform ENGINE -in "$key" -pubout "${pass[@]}" 2>&1 |
+            grep -v '^Engine "pkcs11" set\.$') && [[ $public == -----BEGIN* ]] ;;
+        *) public=$(openssl pkey -in "$key" -pubout "${pass[@]}" 2>&1) ;;
+      esac || { refusal="the key $key cannot be read: $(openssl_reason "$public")"; return 1; } ;;
   esac
   text=$(openssl x509 -noout -text <<<"$first")
   [ "$(openssl x509 -noout -pubkey <<<"$first")" == "$public" ] ||
@@ -167,6 +179,29 @@ authenticode_check() {
   authenticode_time=$((time > start ? time : start))
 }
 
+# openssl_reason OUTPUT: the reason of openssl's errors in OUTPUT, each
+# "REASON" or "REASON (DATA)": the first that speaks of a PIN, password or
+# decryption ("PIN incorrect"), else the last; else OUTPUT's last line.
+openssl_reason() {
+  local reasons
+  reasons=$(awk -F: '$2 == "error" && NF >= 6 { print $6 ($9 != "" ? " (" $9 ")" : "") }' <<<"$1")
+  if [ -z "$reasons" ]; then tail -n 1 <<<"$1"
+  else grep -i -m 1 'pin\|password\|decrypt' <<<"$reasons" || tail -n 1 <<<"$reasons"; fi
+}
+
+# token_openssl MODULE OPENSSL-ARGUMENT...: openssl with its pkcs11 engine
+# loading the PKCS#11 module MODULE.
+token_openssl() {
+  local module=$1 conf status=0
+  shift
+  conf=$(mktemp)
+  printf '%s\n' "openssl_conf = init" "[init]" "engines = engines" "[engines]" "pkcs11 = pkcs11" "[pkcs11]" \
+    "MODULE_PATH = $module" >"$conf"
+  OPENSSL_CONF=$conf openssl "$@" || status=$?
+  rm -f "$conf"
+  return "$status"
+}
+
 # authenticode_sign FILE [URL]: signs the program or installer FILE in place
 # with the checked certificate, at the release's time, naming the program
 # and, where given, URL as its home.
@@ -176,6 +211,7 @@ authenticode_sign() {
     *.p12 | *.pfx) with=(-pkcs12 "$authenticode_cert") ;;
     *) with=(-certs "$authenticode_cert" -key "$authenticode_key") ;;
   esac
+  [[ $authenticode_key != pkcs11:* ]] || with+=(-pkcs11module "$authenticode_module")
   [ -z "$authenticode_passphrase" ] || with+=(-readpass "$authenticode_passphrase")
   [ -z "$url" ] || with+=(-i "$url")
   osslsigncode sign -h "$authenticode_digest" -time "$authenticode_time" -n queue-selftest "${with[@]}" \

@@ -223,6 +223,35 @@ case_authenticode() {
   done
 }
 
+# The release's certificate with its key on a PKCS#11 token (SoftHSM's)
+# signs as with the key in a file: each Windows file of the release, its
+# signature taken away (osslsigncode remove-signature) and signed again
+# through the token by the release's own check and signing
+# (scripts/signing.sh), at the release's time, is the release's file, byte
+# for byte.
+properties token plain needs=release
+case_token() {
+  local dir=$build_dir/release certificates arch file
+  certificates=$(release_certificates)
+  require_tool osslsigncode
+  throwaway_token "$work/token" "$certificates/releaser.key"
+  # shellcheck source=scripts/signing.sh
+  source "$source_dir/scripts/signing.sh"
+  authenticode_check "$certificates/releaser.pem" "$token_key" "$work/token/pin" "$(release_time)" "$token_module" ||
+    fail "the token's key is refused: $refusal"
+  for arch in $(release_archs zip | tr , ' '); do
+    unzip -q "$dir/$(release_file zip "$arch")" -d "$work/$arch" || fail "the $arch ZIP cannot be unpacked"
+    for file in "$work/$arch"/*/queue-selftest.exe "$dir/$(release_file msi "$arch")"; do
+      osslsigncode remove-signature -in "$file" -out "$work/again" >"$work/again.log" 2>&1 &&
+        authenticode_sign "$work/again" "$(release_url)" >>"$work/again.log" 2>&1 ||
+        { cat "$work/again.log" >&2; fail "${file##*/} cannot be signed through the token"; }
+      cmp -s "$work/again" "$file" || fail "${file##*/}, signed through the token, is not the release's"
+      rm "$work/again"
+      echo "signed again through the token: ${file#"$work/"}"
+    done
+  done
+}
+
 # The winget manifest, as winget reads it: three files of one package and
 # version, the release's, of the schema they name; for each architecture an
 # MSI installer of the MSI's own product code and a ZIP one whose portable

@@ -423,7 +423,7 @@ case_ci_reproducible() {
   grep -q '^source: .*/queue-selftest-9\.8\.7/$' "$events" || fail "reprotest did not build the unpacked source archive"
   local command copy
   command=$(sed -n 's/^command: //p' "$events")
-  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r QUEUE_SELFTEST_CODE_SIGNING_CERT=$work/cs.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$work/cs.key QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$work/cs.passphrase scripts/release build/release" ]] ||
+  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r QUEUE_SELFTEST_CODE_SIGNING_CERT=$work/cs.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$work/cs.key QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$work/cs.passphrase QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE='' scripts/release build/release" ]] ||
     fail "the release is made again with '$command'"
   copy=$(sed -n 's/^GNUPGHOME=\([^ ]*\) .*/\1/p' <<<"$command")
   [ -n "$copy" ] && [ "$copy" != "$keys" ] || fail "the release is signed with the caller's own keyring, $copy"

@@ -68,18 +68,29 @@ case_refused_url() {
 }
 
 # A code-signing certificate scripts/release must refuse, as a row of the
-# table below (lib/signing.sh makes each), and a key or passphrase it cannot
-# sign with: it stops with one line that says why, having written nothing.
-properties refused_certificate plain params=expired,not_for_code_signing,other_key,rsa2048,ecdsa,sha1,wrong_passphrase
+# table below (lib/signing.sh makes each), and a key, passphrase or token it
+# cannot sign with: it stops with one line that says why, having written
+# nothing.
+properties refused_certificate plain params=expired,not_for_code_signing,other_key,rsa2048,ecdsa,sha1,wrong_passphrase,token_other_key,token_wrong_pin,token_pin_in_uri,token_without_module
 case_refused_certificate() {
-  local row=$1 dir=$work/certificates certificate key expected
+  local row=$1 dir=$work/certificates certificate key expected passphrase='' module=''
   throwaway_ca "$dir" || fail "no CA could be made"
   certificate=$dir/$row.pem key=$dir/$row.key
   case $row in
     wrong_passphrase) throwaway_certificate "$dir" "$row" && lock_certificate_key "$dir" "$row" &&
-                        echo "a wrong one" >"$dir/$row.passphrase" ;;
+                        echo "a wrong one" >"$dir/$row.passphrase" && passphrase=$dir/$row.passphrase ;;
+    # (The token holds the key of another certificate than the one given.)
+    token_other_key) throwaway_certificate "$dir" token && throwaway_certificate "$dir" "$row" &&
+                       throwaway_token "$work/token" "$dir/token.key" ;;
+    token_*) throwaway_certificate "$dir" "$row" && throwaway_token "$work/token" "$dir/$row.key" ;;
     *) throwaway_certificate "$dir" "$row" "$row" ;;
   esac || fail "no certificate could be made"
+  case $row in token_*) key=$token_key passphrase=$work/token/pin module=$token_module ;; esac
+  case $row in
+    token_wrong_pin) echo 11111 >"$work/token/pin" ;;
+    token_pin_in_uri) key="$token_key;pin-value=24680" passphrase='' ;;
+    token_without_module) module='' ;;
+  esac
   case $row in
     expired) expected="the certificate $certificate expired on $(openssl x509 -noout -enddate -in "$certificate" |
                cut -d = -f 2 | date -u -f - +%F)" ;;
@@ -88,13 +99,17 @@ case_refused_certificate() {
     rsa2048) expected="the certificate $certificate is of an RSA key of 2048 bits: code signing takes 3072 or more" ;;
     ecdsa) expected="the certificate $certificate is of an ECDSA key, whose signatures differ at each signing: use RSA" ;;
     sha1) expected="the certificate $certificate is signed with sha1WithRSAEncryption, which Windows no longer trusts: it needs SHA-256 or stronger" ;;
-    wrong_passphrase) key=$dir/$row.locked.key expected="the key $key cannot be read: " ;;
+    wrong_passphrase) key=$dir/$row.locked.key expected="the key $key cannot be read: bad decrypt" ;;
+    token_other_key) expected="the key of $certificate is not its certificate's" ;;
+    token_wrong_pin) expected="the key $key cannot be read: PIN incorrect" ;;
+    token_pin_in_uri) expected="the key's URI holds its PIN: give it in QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE" ;;
+    token_without_module) expected="the key $key is on a token: QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE must name its PKCS#11 module" ;;
   esac
   QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificate QUEUE_SELFTEST_CODE_SIGNING_KEY=$key \
-    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$([ "$row" != wrong_passphrase ] || echo "$dir/$row.passphrase") \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$passphrase QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE=$module \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
   expect_status 1
-  [ "$(wc -l <"$err")" -eq 1 ] && grep -qF "scripts/release: FAILED: the code-signing certificate: $expected" "$err" ||
+  [ "$(cat "$err")" == "scripts/release: FAILED: the code-signing certificate: $expected" ] ||
     fail "scripts/release said $(cat "$err"), expected the code-signing certificate: $expected"
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
 }

@@ -114,3 +114,26 @@ throwaway_certificate() {
   [ "$fault" != other_key ] ||
     openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out "$dir/$name.key" 2>>"$dir/$name.log"
 }
+
+# throwaway_token DIR KEY: a PKCS#11 token of SoftHSM's, "release", in the
+# folder DIR (its configuration exported in SOFTHSM2_CONF), holding the
+# private key in the PEM file KEY as "codesign"; its PIN in DIR/pin. Sets
+# token_module to the PKCS#11 module that reaches it, and token_key to the
+# key's pkcs11: URI.
+# shellcheck disable=SC2034  # token_key and token_module: read by the cases
+throwaway_token() {
+  local dir=$1
+  token_module=$(dpkg -L libsofthsm2 2>/dev/null | grep -m 1 '/libsofthsm2\.so$')
+  [ -n "$token_module" ] || skip "SoftHSM (libsofthsm2) is not installed"
+  require_tool softhsm2-util
+  mkdir -p "$dir/tokens"
+  printf '%s\n' "directories.tokendir = $dir/tokens" "objectstore.backend = file" "log.level = ERROR" >"$dir/softhsm2.conf"
+  export SOFTHSM2_CONF=$dir/softhsm2.conf
+  echo 24680 >"$dir/pin"
+  token_key="pkcs11:token=release;object=codesign"
+  openssl pkcs8 -topk8 -nocrypt -in "$2" -out "$dir/key.p8" &&
+    softhsm2-util --init-token --free --label release --pin 24680 --so-pin 13579 >"$dir/made.log" &&
+    softhsm2-util --import "$dir/key.p8" --token release --label codesign --id 01 --pin 24680 >>"$dir/made.log" ||
+    { cat "$dir/made.log" >&2; fail "no token could be made"; }
+  rm "$dir/key.p8"
+}
