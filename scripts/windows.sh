@@ -66,21 +66,20 @@ msi_make() {
       -s "queue-selftest $version for Windows $arch" "$windows_publisher" "$template;1033" "{$package}"
 }
 
-# windows_manifests DIR URL: writes into DIR, the release folder, the winget
-# manifest (its version, installer and default locale files, of the schema
-# winget_schema) and the Scoop manifest of the release's Windows files, as
-# published at URL, from the manifest's lines on standard input (their
-# names, kinds and architectures): winget takes each MSI, by its product
-# code, and each ZIP as a portable program; Scoop each ZIP. Every hash is
-# the file's SHA-256, as DIR holds it.
+# windows_manifests DIR URL VERSION: writes into DIR, the release folder of
+# the version VERSION, the winget manifest (its version, installer and
+# default locale files, of the schema winget_schema) and the Scoop manifest
+# of the release's Windows files, as published at URL, from the manifest's
+# lines on standard input (their names, kinds and architectures): winget
+# takes each MSI, by its product code, and each ZIP as a portable program;
+# Scoop each ZIP. Every hash is the file's SHA-256, as DIR holds it.
 winget_schema=1.12.0
 windows_manifests() {
-  local dir=$1 url=$2 lines version id file kind arch folder hash bits
+  local dir=$1 url=$2 version=$3 lines id file kind arch folder hash bits
   lines=$(cat)
-  version=$(awk -F '\t' '$2 == "source" { sub(/^queue-selftest-/, "", $1); sub(/\.tar\.xz$/, "", $1); print $1 }' <<<"$lines")
   # (The version file is the first: PACKAGEIDENTIFIER.yaml.)
   id=$(awk -F '\t' '$2 == "winget" { sub(/\.yaml$/, "", $1); print $1; exit }' <<<"$lines")
-  [ -n "$version" ] && [ -n "$id" ] || return 1
+  [ -n "$id" ] || return 1
   local installers=() scoop=()
   while IFS=$'\t' read -r file kind arch _; do
     hash=$(sha256sum "$dir/$file" | cut -d ' ' -f 1) || return 1
