@@ -110,11 +110,17 @@ sign_rpm() {
 # names, used through OpenSSL's pkcs11 engine), or a PKCS#12 file (.p12,
 # .pfx) of both; QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE, where the key
 # is locked, a file that holds its passphrase (a token's PIN). Every signature is made with
-# SHA-256 at the release's time, with no timestamp of a server's, so that the
-# same certificate and sources give the same bytes: RSA's signatures are
-# deterministic, ECDSA's are not, and are refused.
+# SHA-256 at the release's time, so that the same certificate and sources
+# give the same bytes (RSA's signatures are deterministic, ECDSA's are not,
+# and are refused), and carries an RFC 3161 timestamp of one of the
+# timestamp authorities QUEUE_SELFTEST_TIMESTAMP_URLS names, tried in turn,
+# which Windows honours after the certificate's end; or none, where it says
+# `none`.
 authenticode_digest=sha256
 authenticode_rsa_bits=3072
+# The seconds a timestamp authority is given to answer, at the check and at
+# each signing.
+timestamp_limit=${QUEUE_SELFTEST_TIMESTAMP_LIMIT:-30}
 
 # authenticode_check CERT KEY PASSPHRASE-FILE TIME [MODULE]: fails, saying in
 # one line why (in `refusal`), unless CERT (and KEY, or CERT alone as
@@ -122,7 +128,8 @@ authenticode_rsa_bits=3072
 # certificate for code signing, valid now, of an RSA key of
 # authenticode_rsa_bits or more that KEY is, and not signed with SHA-1 or
 # MD5. Sets authenticode_time to TIME, or the certificate's start where that
-# is later (no signature is made before its certificate).
+# is later (no signature is made before its certificate), and
+# authenticode_end to the certificate's end.
 authenticode_check() {
   local cert=$1 key=$2 passphrase=$3 time=$4 module=${5-} pass=(-passin pass:) first public text start end now
   authenticode_cert=$cert authenticode_key=$key authenticode_passphrase=$passphrase authenticode_module=$module
@@ -176,7 +183,7 @@ authenticode_check() {
     sha1* | md5* | *WithSHA1* | *WithMD5*)
       refusal="the certificate $cert is signed with $hash, which Windows no longer trusts: it needs SHA-256 or stronger"; return 1 ;;
   esac
-  authenticode_time=$((time > start ? time : start))
+  authenticode_time=$((time > start ? time : start)) authenticode_end=$end
 }
 
 # openssl_reason OUTPUT: the reason of openssl's errors in OUTPUT, each
@@ -214,6 +221,82 @@ authenticode_sign() {
   [[ $authenticode_key != pkcs11:* ]] || with+=(-pkcs11module "$authenticode_module")
   [ -z "$authenticode_passphrase" ] || with+=(-readpass "$authenticode_passphrase")
   [ -z "$url" ] || with+=(-i "$url")
-  osslsigncode sign -h "$authenticode_digest" -time "$authenticode_time" -n queue-selftest "${with[@]}" \
+  local tsa
+  for tsa in "${timestamp_urls[@]}"; do with+=(-ts "$tsa"); done
+  # (osslsigncode gives a timestamp authority no time limit of its own.)
+  rm -f "$file.signed"
+  timeout $((timestamp_limit * (${#timestamp_urls[@]} + 1))) \
+    osslsigncode sign -h "$authenticode_digest" -time "$authenticode_time" -n queue-selftest "${with[@]}" \
     -in "$file" -out "$file.signed" && mv "$file.signed" "$file"
+}
+
+# timestamp_check URLS: fails, saying in one line why (in `refusal`), unless
+# URLS is `none` (timestamp_urls is then empty), or names, with blanks
+# between them, http or https URLs of RFC 3161 timestamp authorities that
+# each, asked for a timestamp of a SHA-256 digest drawn here, answer within
+# timestamp_limit seconds with one granted, of that digest, signed by a
+# certificate valid now and for time-stamping alone (its extended key usage,
+# critical, Time Stamping only), as RFC 3161 asks; sets timestamp_urls to
+# them, in their order. (Whether Windows trusts the authority's CA is
+# Windows' to say, not this check's.)
+timestamp_urls=()
+timestamp_check() {
+  local urls=$1 tsa work status=0
+  timestamp_urls=()
+  [ "$urls" != none ] || return 0
+  [ -n "${urls// /}" ] || {
+    refusal="a signed Windows file needs a timestamp: QUEUE_SELFTEST_TIMESTAMP_URLS names no timestamp authority (say none to sign without one)"
+    return 1
+  }
+  command -v curl >/dev/null || { refusal="curl is not installed"; return 1; }
+  work=$(mktemp -d)
+  for tsa in $urls; do
+    timestamp_authority_check "$tsa" "$work" || { status=1; break; }
+    timestamp_urls+=("$tsa")
+  done
+  rm -rf "$work"
+  return "$status"
+}
+
+# timestamp_authority_check URL WORK: timestamp_check's checks of the one
+# authority URL, its files in the folder WORK.
+timestamp_authority_check() {
+  local tsa=$1 work=$2 digest answer text certificate start end now
+  [[ $tsa =~ ^https?://[^[:space:][:cntrl:]\"\'\\]+$ ]] ||
+    { refusal="the timestamp authority ${tsa@Q} is not an http or https URL with no quote or backslash"; return 1; }
+  digest=$(openssl rand -hex 32)
+  openssl ts -query -digest "$digest" -sha256 -cert -out "$work/query" 2>"$work/errors" ||
+    { refusal="no timestamp query could be made: $(tail -n 1 "$work/errors")"; return 1; }
+  answer=$(curl --silent --show-error --fail --max-time "$timestamp_limit" --proto =http,https \
+    -H 'Content-Type: application/timestamp-query' --data-binary "@$work/query" -o "$work/reply" -- "$tsa" 2>&1) ||
+    { refusal="the timestamp authority $tsa did not answer: ${answer#curl: }"; return 1; }
+  text=$(openssl ts -reply -in "$work/reply" -text 2>/dev/null) ||
+    { refusal="the timestamp authority $tsa answered with no timestamp reply"; return 1; }
+  grep -qx 'Status: Granted\.' <<<"$text" ||
+    { refusal="the timestamp authority $tsa refused the timestamp: $(grep -m 1 '^Status:' <<<"$text")"; return 1; }
+  # (The digest it stamped: the hexadecimal of its dump, the dump's offsets and text left out.)
+  [ "$(awk '/^Message data:/ { on = 1; next } on && /^ +[0-9a-f]+ - / { print substr($0, 12, 47); next } { on = 0 }' <<<"$text" |
+    tr -d ' \n-')" == "$digest" ] || { refusal="the timestamp authority $tsa answered with a timestamp of another digest"; return 1; }
+  # Its signer: the one certificate of the timestamp that is no CA's.
+  openssl ts -reply -in "$work/reply" -token_out -out "$work/token" 2>/dev/null &&
+    openssl pkcs7 -inform DER -in "$work/token" -print_certs -out "$work/certificates" 2>/dev/null ||
+    { refusal="the timestamp authority $tsa answered with a timestamp that cannot be read"; return 1; }
+  certificate=$(awk -v dir="$work" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/certificate." n) }' "$work/certificates"
+    for file in "$work"/certificate.*; do
+      openssl x509 -in "$file" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE' || echo "$file"
+    done)
+  [ -n "$certificate" ] && [ "$(wc -l <<<"$certificate")" -eq 1 ] ||
+    { refusal="the timestamp authority $tsa answered with a timestamp that holds no certificate of its signer"; return 1; }
+  [ "$(openssl x509 -in "$certificate" -noout -ext extendedKeyUsage 2>/dev/null | tr -s ' \n' ' ')" == \
+    "X509v3 Extended Key Usage: critical Time Stamping " ] ||
+    { refusal="the timestamp authority $tsa signs with a certificate not for time-stamping (its extended key usage is not Time Stamping alone, critical)"; return 1; }
+  start=$(date -d "$(openssl x509 -noout -startdate -in "$certificate" | cut -d = -f 2)" +%s)
+  end=$(date -d "$(openssl x509 -noout -enddate -in "$certificate" | cut -d = -f 2)" +%s)
+  now=$(date +%s)
+  [ "$now" -lt "$end" ] || { refusal="the timestamp authority $tsa signs with a certificate that expired on $(date -u -d "@$end" +%F)"; return 1; }
+  [ "$now" -ge "$start" ] ||
+    { refusal="the timestamp authority $tsa signs with a certificate not valid before $(date -u -d "@$start" +%F)"; return 1; }
+  # Its signature, of its own certificates.
+  openssl ts -verify -digest "$digest" -in "$work/reply" -CAfile "$work/certificates" -partial_chain >/dev/null 2>"$work/errors" ||
+    { refusal="the timestamp authority $tsa answered with a timestamp that does not verify: $(openssl_reason "$(cat "$work/errors")")"; return 1; }
 }

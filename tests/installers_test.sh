@@ -182,19 +182,24 @@ expect_prefix_state() {
 # Every Windows program and installer of the release is signed by the
 # release's certificate (release_certificates), as osslsigncode verifies it
 # against its CA: with SHA-256, naming the publisher, at the release's time
-# or the certificate's start where that is later; against another CA, and
-# with a byte of it changed, it is refused. The MSI's program is the ZIP's,
-# signed.
+# or the certificate's start where that is later, and timestamped by the
+# release's timestamp authority at its time; against another CA, and with
+# a byte of it changed, it is refused. A day after the certificate's end it
+# still verifies, by its timestamp, where the same file signed without one
+# (here, straight by osslsigncode) verifies at the release's time but no
+# longer then. The MSI's program is the ZIP's, signed.
 properties authenticode plain needs=release
 case_authenticode() {
-  local dir=$build_dir/release certificates zip msi arch files=() file other=$work/other start time
+  local dir=$build_dir/release certificates zip msi arch files=() file other=$work/other start time stamped after
   certificates=$(release_certificates)
   require_tool osslsigncode
   require_tool msiextract
   throwaway_ca "$other" || fail "no other CA could be made"
   start=$(date -d "$(openssl x509 -noout -startdate -in "$certificates/releaser.pem" | cut -d = -f 2)" +%s)
+  after=$(($(date -d "$(openssl x509 -noout -enddate -in "$certificates/releaser.pem" | cut -d = -f 2)" +%s) + 86400))
   time=$(release_time)
   [ "$start" -le "$time" ] || time=$start
+  stamped=$(cat "$certificates/tsa.time")
   for arch in $(release_archs zip | tr , ' '); do
     zip=$dir/$(release_file zip "$arch")
     msi=$dir/$(release_file msi "$arch")
@@ -205,21 +210,38 @@ case_authenticode() {
       fail "$msi's program is not its ZIP's"
     files+=("$work/$arch/zip"/*/queue-selftest.exe "$msi")
   done
+  local verify=(osslsigncode verify -CAfile "$certificates/ca.pem" -TSA-CAfile "$certificates/ca.pem")
   for file in "${files[@]}"; do
-    capture osslsigncode verify -CAfile "$certificates/ca.pem" -in "$file"
+    capture "${verify[@]}" -in "$file"
     expect_status 0
     grep -qx 'Signature verification: ok' "$out" || fail "$file's signature is not good: $(tail -n 5 "$out")"
     grep -q '^Message digest algorithm *: SHA256' "$out" || fail "$file is not signed with SHA-256"
     grep -qx $'\t\tSubject: /CN=the queue-selftest authors' "$out" || fail "$file is not signed by the release's certificate"
     grep -qx $'\tSigning time: '"$(date -u -d "@$time" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
       fail "$file is not signed at $(date -u -d "@$time"): $(grep 'Signing time' "$out")"
-    capture osslsigncode verify -CAfile "$other/ca.pem" -in "$file"
+    grep -qx 'Timestamp Server Signature verification: ok' "$out" &&
+      grep -qx $'\tTimestamp time: '"$(date -u -d "@$stamped" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
+      fail "$file is not timestamped by the release's authority at $(date -u -d "@$stamped"): $(grep -i timestamp "$out")"
+    capture "${verify[@]}" -time "$after" -in "$file"
+    expect_status 0
+    grep -qx 'Signature verification: ok' "$out" || fail "$file's signature is not good after its certificate's end: $(tail -n 5 "$out")"
+    capture osslsigncode verify -CAfile "$other/ca.pem" -TSA-CAfile "$certificates/ca.pem" -in "$file"
     [ "$status" -ne 0 ] || fail "$file verifies against a CA that did not issue its certificate"
     cp "$file" "$work/changed"
     change_byte "$work/changed"
-    capture osslsigncode verify -CAfile "$certificates/ca.pem" -in "$work/changed"
+    capture "${verify[@]}" -in "$work/changed"
     [ "$status" -ne 0 ] || fail "$file with a byte changed still verifies"
-    echo "verified: ${file#"$work/"}"
+
+    osslsigncode remove-signature -in "$file" -out "$work/unsigned" >"$work/untimestamped.log" 2>&1 &&
+      osslsigncode sign -h sha256 -time "$time" -certs "$certificates/releaser.pem" -key "$certificates/releaser.key" \
+        -in "$work/unsigned" -out "$work/untimestamped" >>"$work/untimestamped.log" 2>&1 ||
+      { cat "$work/untimestamped.log" >&2; fail "${file##*/} cannot be signed untimestamped"; }
+    capture "${verify[@]}" -time "$time" -in "$work/untimestamped"
+    expect_status 0
+    capture "${verify[@]}" -time "$after" -in "$work/untimestamped"
+    [ "$status" -ne 0 ] || fail "${file##*/}, signed untimestamped, verifies after its certificate's end"
+    rm "$work/unsigned" "$work/untimestamped"
+    echo "verified: ${file#"$work/"}, timestamped at $(date -u -d "@$stamped" +%FT%TZ), and a day after the certificate's end"
   done
 }
 
@@ -227,8 +249,9 @@ case_authenticode() {
 # signs as with the key in a file: each Windows file of the release, its
 # signature taken away (osslsigncode remove-signature) and signed again
 # through the token by the release's own check and signing
-# (scripts/signing.sh), at the release's time, is the release's file, byte
-# for byte.
+# (scripts/signing.sh), at the release's time, timestamped by the release's
+# authority (whose answers are the same to the same query), is the
+# release's file, byte for byte.
 properties token plain needs=release
 case_token() {
   local dir=$build_dir/release certificates arch file
@@ -239,6 +262,8 @@ case_token() {
   source "$source_dir/scripts/signing.sh"
   authenticode_check "$certificates/releaser.pem" "$token_key" "$work/token/pin" "$(release_time)" "$token_module" ||
     fail "the token's key is refused: $refusal"
+  start_timestamp_authority "$certificates"
+  timestamp_check "$QUEUE_SELFTEST_TIMESTAMP_URLS" || fail "the release's timestamp authority is refused: $refusal"
   for arch in $(release_archs zip | tr , ' '); do
     unzip -q "$dir/$(release_file zip "$arch")" -d "$work/$arch" || fail "the $arch ZIP cannot be unpacked"
     for file in "$work/$arch"/*/queue-selftest.exe "$dir/$(release_file msi "$arch")"; do

@@ -29,7 +29,7 @@ default_on=host
 # lib/release.sh), locked by a passphrase that the
 # releaser's gpg-agent asks for, and with a throwaway code-signing
 # certificate whose key a passphrase in a file of the releaser's locks
-# (release_certificates), to be published at the build's own port of
+# (release_certificates), timestamped by a throwaway timestamp authority, to be published at the build's own port of
 # this machine's loopback (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
@@ -46,7 +46,8 @@ case_made() {
   certificates=$(release_certificates)
   rm -rf "$certificates"
   throwaway_ca "$certificates" && throwaway_certificate "$certificates" releaser &&
-    lock_certificate_key "$certificates" releaser || fail "no code-signing certificate could be made"
+    lock_certificate_key "$certificates" releaser && throwaway_tsa "$certificates" ||
+    fail "no code-signing certificate or timestamp authority could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
     run_limit=800 with_release_certificate limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
@@ -55,6 +56,8 @@ case_made() {
     fail "scripts/release did not say it signed with $key"
   grep -qx "scripts/release: signing the Windows files with the certificate $certificates/releaser.pem at .*" "$work/log" ||
     fail "scripts/release did not say it signed the Windows files"
+  grep -qx "scripts/release: timestamping their signatures by http://127\.0\.0\.1:[0-9]*/" "$work/log" ||
+    fail "scripts/release did not say it timestamped the Windows files' signatures"
   tail -n 12 "$work/log"
 }
 

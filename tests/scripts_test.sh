@@ -414,7 +414,8 @@ case_ci_reproducible() {
   stand_in_bin "$work/bin" reprotest:reprotest gpgconf:gpgconf
   capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" GNUPGHOME="$keys" \
     QUEUE_SELFTEST_CODE_SIGNING_CERT="$work/cs.pem" QUEUE_SELFTEST_CODE_SIGNING_KEY="$work/cs.key" \
-    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE="$work/cs.passphrase" bash "$tree/.ci/reproducible" --from-git "$release"
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE="$work/cs.passphrase" QUEUE_SELFTEST_TIMESTAMP_URLS="http://127.0.0.1:9/ https://tsa.example.org/" \
+    bash "$tree/.ci/reproducible" --from-git "$release"
   expect_status 0
   local expected=("control: $(cd "$release" && ls | sed 's|^|build/release/|' | paste -s -d ' ')"
                   "pattern: build/release/*")
@@ -423,7 +424,7 @@ case_ci_reproducible() {
   grep -q '^source: .*/queue-selftest-9\.8\.7/$' "$events" || fail "reprotest did not build the unpacked source archive"
   local command copy
   command=$(sed -n 's/^command: //p' "$events")
-  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r QUEUE_SELFTEST_CODE_SIGNING_CERT=$work/cs.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$work/cs.key QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$work/cs.passphrase QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE='' scripts/release build/release" ]] ||
+  [[ $command == *"QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_ARCHIVE_KEYS=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r QUEUE_SELFTEST_CODE_SIGNING_CERT=$work/cs.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$work/cs.key QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$work/cs.passphrase QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE='' QUEUE_SELFTEST_TIMESTAMP_URLS=http://127.0.0.1:9/\\ https://tsa.example.org/ scripts/release build/release" ]] ||
     fail "the release is made again with '$command'"
   copy=$(sed -n 's/^GNUPGHOME=\([^ ]*\) .*/\1/p' <<<"$command")
   [ -n "$copy" ] && [ "$copy" != "$keys" ] || fail "the release is signed with the caller's own keyring, $copy"

@@ -114,6 +114,43 @@ case_refused_certificate() {
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
 }
 
+# Timestamp authorities scripts/release must refuse for a release whose
+# Windows files it signs, as a row of the table below: none named, one that
+# nothing answers at, one that never answers (within the limit the releaser
+# sets: 2 s here), one out of service (HTTP 503), one that stamps another
+# digest than it was asked, and one whose certificate has expired or is not
+# for time-stamping: it stops with one line that names it and says why,
+# having written nothing.
+properties refused_timestamp plain params=unnamed,down,silent,refusing,other_digest,expired,not_for_time_stamping
+case_refused_timestamp() {
+  local row=$1 dir=$work/certificates fault=$1 url expected
+  throwaway_ca "$dir" && throwaway_certificate "$dir" releaser || fail "no code-signing certificate could be made"
+  case $row in
+    expired) throwaway_tsa "$dir" expired && fault='' ;;
+    not_for_time_stamping) throwaway_tsa "$dir" not_for_time_stamping && fault=any_certificate ;;
+    *) throwaway_tsa "$dir" ;;
+  esac || fail "no timestamp authority could be made"
+  if [ "$row" == unnamed ]; then export QUEUE_SELFTEST_TIMESTAMP_URLS=' '; else start_timestamp_authority "$dir" $fault; fi
+  url=$QUEUE_SELFTEST_TIMESTAMP_URLS
+  case $row in
+    unnamed) expected="a signed Windows file needs a timestamp: QUEUE_SELFTEST_TIMESTAMP_URLS names no timestamp authority (say none to sign without one)" ;;
+    down) expected="the timestamp authority $url did not answer: (7) *" ;;
+    silent) expected="the timestamp authority $url did not answer: (28) *" ;;
+    refusing) expected="the timestamp authority $url did not answer: (22) *503*" ;;
+    other_digest) expected="the timestamp authority $url answered with a timestamp of another digest" ;;
+    expired) expected="the timestamp authority $url signs with a certificate that expired on $(openssl x509 -noout -enddate -in "$dir/tsa.pem" |
+               cut -d = -f 2 | date -u -f - +%F)" ;;
+    not_for_time_stamping) expected="the timestamp authority $url signs with a certificate not for time-stamping (its extended key usage is not Time Stamping alone, critical)" ;;
+  esac
+  QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.key QUEUE_SELFTEST_TIMESTAMP_LIMIT=2 \
+    run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
+  expect_status 1
+  # shellcheck disable=SC2053  # (a pattern: curl words its errors as its version does)
+  [[ $(cat "$err") == "scripts/release: FAILED: the timestamps: "$expected ]] ||
+    fail "scripts/release said $(cat "$err"), expected the timestamps: $expected"
+  [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
+}
+
 # Archive keys (QUEUE_SELFTEST_ARCHIVE_KEYS) scripts/release must refuse, as
 # a row of the table below, each with the one line that says why, having
 # written nothing: keys that leave out the signing key (a keyring package

@@ -64,16 +64,53 @@ lock_certificate_key() {
 }
 
 # The folder of the code-signing CA and certificate of the release the
-# suite makes (release.made): ca.pem, releaser.pem, whose key is locked;
+# suite makes (release.made): ca.pem, releaser.pem, whose key is locked, and
+# its timestamp authority's tsa.pem (throwaway_tsa);
 # with_release_certificate COMMAND...: COMMAND run with the settings that
-# sign with it (as .ci/run gives them).
+# sign with it, timestamped by that authority (as .ci/run gives them).
 release_certificates() { echo "$build_dir/release-certificate"; }
 with_release_certificate() {
   local dir
   dir=$(release_certificates)
+  start_timestamp_authority "$dir"
   (export QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.locked.key \
      QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$dir/releaser.passphrase
    "$@")
+}
+
+# The timestamp authority the cases sign with, on loopback (its header says
+# how it answers and what FAULTs it plays).
+timestamp_authority=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/timestamp-authority
+
+# throwaway_tsa DIR [FAULT]: DIR/tsa.pem, a certificate that the CA of DIR
+# (throwaway_ca) issued for time-stamping alone, valid for ten years from
+# now, of an RSA-3072 key, DIR/tsa.key, and DIR/tsa.time, the time its
+# timestamps give (now); or one with the FAULT: expired (in 2020) or
+# not_for_time_stamping (for code signing instead).
+throwaway_tsa() {
+  local dir=$1 usage=critical,timeStamping clock=() days=3650
+  case ${2-} in
+    expired) clock=(faketime -f "2020-01-01 00:00:00") days=30 ;;
+    not_for_time_stamping) usage=codeSigning ;;
+  esac
+  printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature "extendedKeyUsage=$usage" >"$dir/tsa.ext"
+  openssl req -newkey rsa:3072 -nodes -keyout "$dir/tsa.key" -out "$dir/tsa.csr" -subj "/CN=throwaway timestamp authority" \
+    2>"$dir/tsa.log" &&
+    "${clock[@]}" openssl x509 -req -in "$dir/tsa.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
+      -sha256 -days "$days" -extfile "$dir/tsa.ext" -out "$dir/tsa.pem" 2>>"$dir/tsa.log" ||
+    { cat "$dir/tsa.log" >&2; return 1; }
+  date +%s >"$dir/tsa.time"
+}
+
+# start_timestamp_authority DIR [FAULT]: the timestamp authority of DIR
+# (throwaway_tsa), with the FAULT, serving until the case ends; exports
+# QUEUE_SELFTEST_TIMESTAMP_URLS naming it.
+start_timestamp_authority() {
+  local url
+  coproc tsa { exec "$timestamp_authority" ${2:+--fault "$2"} "$1" {notes}>&-; }
+  at_end "kill $tsa_PID 2>/dev/null; wait $tsa_PID 2>/dev/null"
+  read -r -t "$run_limit" url <&"${tsa[0]}" || fail "the timestamp authority of $1 did not start"
+  export QUEUE_SELFTEST_TIMESTAMP_URLS=$url
 }
 
 # Flips the lowest bit of the byte in the middle of the file $1.
