@@ -269,7 +269,11 @@ timestamp_authority_check() {
     { refusal="no timestamp query could be made: $(tail -n 1 "$work/errors")"; return 1; }
   answer=$(curl --silent --show-error --fail --max-time "$timestamp_limit" --proto =http,https \
     -H 'Content-Type: application/timestamp-query' --data-binary "@$work/query" -o "$work/reply" -- "$tsa" 2>&1) ||
-    { refusal="the timestamp authority $tsa did not answer: ${answer#curl: }"; return 1; }
+    { case $answer in
+        'curl: (28) '*) refusal="the timestamp authority $tsa did not answer within $timestamp_limit s" ;;
+        *) refusal="the timestamp authority $tsa did not answer: ${answer#curl: }" ;;
+      esac
+      return 1; }
   text=$(openssl ts -reply -in "$work/reply" -text 2>/dev/null) ||
     { refusal="the timestamp authority $tsa answered with no timestamp reply"; return 1; }
   grep -qx 'Status: Granted\.' <<<"$text" ||

@@ -96,7 +96,8 @@ windows_manifests() {
            scoop+=("$(printf '        "%s": {\n            "url": "%s",\n            "hash": "%s",\n            "extract_dir": "%s"\n        }' \
              "$bits" "$url/$file" "$hash" "$folder")") ;;
     esac
-  done < <(awk -F '\t' '$2 == "msi" || $2 == "zip"' <<<"$lines")
+  # (The MSIs first: winget takes the first of installers it finds as good.)
+  done < <(awk -F '\t' '$2 == "msi"' <<<"$lines"; awk -F '\t' '$2 == "zip"' <<<"$lines")
   local head="PackageIdentifier: $id"$'\n'"PackageVersion: $version"
   local schema="# yaml-language-server: \$schema=https://aka.ms/winget-manifest"
   printf '%s\n' "$schema.version.$winget_schema.schema.json" "$head" "DefaultLocale: en-US" \

@@ -279,9 +279,9 @@ case_token() {
 
 # The winget manifest, as winget reads it: three files of one package and
 # version, the release's, of the schema they name; for each architecture an
-# MSI installer of the MSI's own product code and a ZIP one whose portable
-# program is a file inside the ZIP; every URL a file of the release at its
-# URL, every hash that file's SHA-256.
+# MSI installer of the MSI's own product code, listed first (winget takes
+# it), and a ZIP one whose portable program is a file inside the ZIP; every
+# URL a file of the release at its URL, every hash that file's SHA-256.
 properties winget plain needs=release
 case_winget() {
   expect_manifests winget
@@ -344,6 +344,10 @@ if kind == 'winget':
             if i['ProductCode'] != product_code(path): fail(f"{path}'s product code is not {i['ProductCode']}")
         else:
             for n in i['NestedInstallerFiles']: inside(path, n['RelativeFilePath'].replace('\\', '/'))
+    # (winget takes the first of the installers it finds as good: the MSI, as the README says.)
+    firsts = {}
+    for a, t in seen: firsts.setdefault(a, t)
+    if set(firsts.values()) != {'msi'}: fail(f'the first installer of each architecture is not the MSI: {firsts}')
     expected = sorted((a, t) for a in archs for t in ('msi', 'zip'))
     if sorted(seen) != expected: fail(f'the installers are {sorted(seen)}, expected {expected}')
 else:

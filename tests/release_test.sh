@@ -29,8 +29,9 @@ default_on=host
 # lib/release.sh), locked by a passphrase that the
 # releaser's gpg-agent asks for, and with a throwaway code-signing
 # certificate whose key a passphrase in a file of the releaser's locks
-# (release_certificates), timestamped by a throwaway timestamp authority, to be published at the build's own port of
-# this machine's loopback (choose_release_port). Its
+# (release_certificates), timestamped by a throwaway timestamp authority,
+# to be published at the build's own port of this machine's loopback
+# (choose_release_port). Its
 # cpack runs keep the build folder's install manifest aside as the packaged
 # case's do.
 properties made plain cores sets=release lock=install_manifest timeout=900

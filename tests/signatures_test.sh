@@ -135,7 +135,7 @@ case_refused_timestamp() {
   case $row in
     unnamed) expected="a signed Windows file needs a timestamp: QUEUE_SELFTEST_TIMESTAMP_URLS names no timestamp authority (say none to sign without one)" ;;
     down) expected="the timestamp authority $url did not answer: (7) *" ;;
-    silent) expected="the timestamp authority $url did not answer: (28) *" ;;
+    silent) expected="the timestamp authority $url did not answer within 2 s" ;;
     refusing) expected="the timestamp authority $url did not answer: (22) *503*" ;;
     other_digest) expected="the timestamp authority $url answered with a timestamp of another digest" ;;
     expired) expected="the timestamp authority $url signs with a certificate that expired on $(openssl x509 -noout -enddate -in "$dir/tsa.pem" |
