@@ -31,9 +31,9 @@ default_on=host
 # certificate whose key a passphrase in a file of the releaser's locks
 # (release_certificates), timestamped by a throwaway timestamp authority,
 # to be published at the build's own port of this machine's loopback
-# (choose_release_port). Its
-# cpack runs keep the build folder's install manifest aside as the packaged
-# case's do.
+# (choose_release_port); of the work tree as it is, where it has changes
+# not committed (a developer's run). Its cpack runs keep the build folder's
+# install manifest aside as the packaged case's do.
 properties made plain cores sets=release lock=install_manifest timeout=900
 case_made() {
   local home=$work/home keys key
@@ -51,7 +51,7 @@ case_made() {
     fail "no code-signing certificate or timestamp authority could be made"
   choose_release_port
   HOME=$home GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=$(release_url) \
-    run_limit=800 with_release_certificate limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
+    QUEUE_SELFTEST_RELEASE_UNCOMMITTED=yes run_limit=800 with_release_certificate limited "$source_dir/scripts/release" "$build_dir/release" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: signing with the key $key at .*, for $(release_url)" "$work/log" ||
     fail "scripts/release did not say it signed with $key"
@@ -86,6 +86,29 @@ case_foreign_file() {
   expect_stderr "scripts/release: FAILED: $dir: holds zz-notes.txt, which is not part of a release"$'\n'
   [ "$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)" == "$before" ] ||
     fail "scripts/release changed the folder it refused"
+}
+
+# A signed release of a git work tree with a change not committed, a file
+# changed or a new one, is refused with one line, before anything is
+# written (its source archive would not be the commit it names).
+properties uncommitted plain params=changed,new
+case_uncommitted() {
+  local tree=$work/tree keys=$work/keys key
+  sources_copy "$tree" scripts cmake packaging CMakeLists.txt
+  git -C "$tree" init -q && git -C "$tree" add -A &&
+    git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
+  case $1 in
+    changed) echo "# changed" >>"$tree/CMakeLists.txt" ;;
+    new) echo "notes" >"$tree/notes.txt" ;;
+  esac
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=https://example.org/r \
+    capture "$tree/scripts/release" "$work/release"
+  expect_status 1
+  expect_stdout ""
+  expect_stderr "scripts/release: FAILED: the sources: the work tree has changes not committed (git status): a signed release is made of a commit"$'\n'
+  [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
 }
 
 # The check of the tested build tells programs apart: this machine's
