@@ -363,7 +363,8 @@ case_ci_run() {
     file_deep_in_home) suite=write:.cache/enchant/x left=.cache ;;
     failing_suite) suite=fail ;;
   esac
-  sources_copy "$work/tree" .ci/run scripts/debian-root step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian
+  sources_copy "$work/tree" .ci/run scripts/debian-root step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian \
+    step:tests/timestamp-authority
   capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
   local home
   home=$(sed -n '1s/^scripts\/test  *(home \(.*\))$/\1/p' "$events")
@@ -379,10 +380,11 @@ case_ci_run() {
   [ ! -e "$home" ] || fail "the suite's home $home was left behind"
   local this other
   this=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-  other=$(sed -n '4s/^scripts\/fresh-debian \([a-z]*\) .*/\1/p' "$events")
+  other=$(sed -n '5s/^scripts\/fresh-debian \([a-z]*\) .*/\1/p' "$events")
   [[ " bookworm trixie " == *" $other "* ]] && [ "$other" != "$this" ] ||
     fail "the fresh root is of '$other', not the release this machine does not run"
   local expected=("bench/measure.sh build/default (home $HOME)"
+                  "tests/timestamp-authority $work/tree/build/default/release-certificate bash .ci/reproducible --from-git build/default/release (home $HOME)"
                   ".ci/reproducible --from-git build/default/release (home $HOME)"
                   "scripts/fresh-debian $other (home $HOME)")
   [ "$(tail -n +2 "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
