@@ -160,8 +160,7 @@ authenticode_check() {
   text=$(openssl x509 -noout -text <<<"$first")
   [ "$(openssl x509 -noout -pubkey <<<"$first")" == "$public" ] ||
     { refusal="the key of $cert is not its certificate's"; return 1; }
-  start=$(date -d "$(openssl x509 -noout -startdate <<<"$first" | cut -d = -f 2)" +%s)
-  end=$(date -d "$(openssl x509 -noout -enddate <<<"$first" | cut -d = -f 2)" +%s)
+  read -r start end < <(certificate_period "$first")
   now=$(date +%s)
   [ "$now" -lt "$end" ] || { refusal="the certificate $cert expired on $(date -u -d "@$end" +%F)"; return 1; }
   [ "$now" -ge "$start" ] || { refusal="the certificate $cert is not valid before $(date -u -d "@$start" +%F)"; return 1; }
@@ -184,6 +183,14 @@ authenticode_check() {
       refusal="the certificate $cert is signed with $hash, which Windows no longer trusts: it needs SHA-256 or stronger"; return 1 ;;
   esac
   authenticode_time=$((time > start ? time : start)) authenticode_end=$end
+}
+
+# certificate_period PEM: the start and the end of the certificate PEM (its
+# text), in seconds since 1970.
+certificate_period() {
+  local dates
+  dates=$(openssl x509 -noout -startdate -enddate <<<"$1") &&
+    echo "$(date -d "$(sed -n 's/^notBefore=//p' <<<"$dates")" +%s) $(date -d "$(sed -n 's/^notAfter=//p' <<<"$dates")" +%s)"
 }
 
 # openssl_reason OUTPUT: the reason of openssl's errors in OUTPUT, each
@@ -281,26 +288,23 @@ timestamp_authority_check() {
   # (The digest it stamped: the hexadecimal of its dump, the dump's offsets and text left out.)
   [ "$(awk '/^Message data:/ { on = 1; next } on && /^ +[0-9a-f]+ - / { print substr($0, 12, 47); next } { on = 0 }' <<<"$text" |
     tr -d ' \n-')" == "$digest" ] || { refusal="the timestamp authority $tsa answered with a timestamp of another digest"; return 1; }
-  # Its signer: the one certificate of the timestamp that is no CA's.
+  # Its signer's certificate, which the timestamp holds (written out by
+  # openssl cms as it checks the signature, whatever the certificate is for).
   openssl ts -reply -in "$work/reply" -token_out -out "$work/token" 2>/dev/null &&
-    openssl pkcs7 -inform DER -in "$work/token" -print_certs -out "$work/certificates" 2>/dev/null ||
-    { refusal="the timestamp authority $tsa answered with a timestamp that cannot be read"; return 1; }
-  certificate=$(awk -v dir="$work" '/-----BEGIN CERTIFICATE-----/ { n++ } n { print > (dir "/certificate." n) }' "$work/certificates"
-    for file in "$work"/certificate.*; do
-      openssl x509 -in "$file" -noout -ext basicConstraints 2>/dev/null | grep -q 'CA:TRUE' || echo "$file"
-    done)
-  [ -n "$certificate" ] && [ "$(wc -l <<<"$certificate")" -eq 1 ] ||
-    { refusal="the timestamp authority $tsa answered with a timestamp that holds no certificate of its signer"; return 1; }
-  [ "$(openssl x509 -in "$certificate" -noout -ext extendedKeyUsage 2>/dev/null | tr -s ' \n' ' ')" == \
+    openssl cms -verify -noverify -binary -inform DER -in "$work/token" -signer "$work/signer.pem" -out /dev/null \
+      2>"$work/errors" ||
+    { refusal="the timestamp authority $tsa answered with a timestamp whose signer cannot be read: $(openssl_reason "$(cat "$work/errors")")"
+      return 1; }
+  certificate=$(cat "$work/signer.pem")
+  [ "$(openssl x509 -noout -ext extendedKeyUsage <<<"$certificate" 2>/dev/null | tr -s ' \n' ' ')" == \
     "X509v3 Extended Key Usage: critical Time Stamping " ] ||
     { refusal="the timestamp authority $tsa signs with a certificate not for time-stamping (its extended key usage is not Time Stamping alone, critical)"; return 1; }
-  start=$(date -d "$(openssl x509 -noout -startdate -in "$certificate" | cut -d = -f 2)" +%s)
-  end=$(date -d "$(openssl x509 -noout -enddate -in "$certificate" | cut -d = -f 2)" +%s)
+  read -r start end < <(certificate_period "$certificate")
   now=$(date +%s)
   [ "$now" -lt "$end" ] || { refusal="the timestamp authority $tsa signs with a certificate that expired on $(date -u -d "@$end" +%F)"; return 1; }
   [ "$now" -ge "$start" ] ||
     { refusal="the timestamp authority $tsa signs with a certificate not valid before $(date -u -d "@$start" +%F)"; return 1; }
-  # Its signature, of its own certificates.
-  openssl ts -verify -digest "$digest" -in "$work/reply" -CAfile "$work/certificates" -partial_chain >/dev/null 2>"$work/errors" ||
+  # The whole timestamp, its signer's certificate trusted.
+  openssl ts -verify -digest "$digest" -in "$work/reply" -CAfile "$work/signer.pem" -partial_chain >/dev/null 2>"$work/errors" ||
     { refusal="the timestamp authority $tsa answered with a timestamp that does not verify: $(openssl_reason "$(cat "$work/errors")")"; return 1; }
 }

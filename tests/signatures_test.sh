@@ -142,7 +142,10 @@ case_refused_timestamp() {
                cut -d = -f 2 | date -u -f - +%F)" ;;
     not_for_time_stamping) expected="the timestamp authority $url signs with a certificate not for time-stamping (its extended key usage is not Time Stamping alone, critical)" ;;
   esac
-  QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.key QUEUE_SELFTEST_TIMESTAMP_LIMIT=2 \
+  # (The limit is short only where nothing answers: a busy machine's authority may take seconds to.)
+  local limit=${QUEUE_SELFTEST_TIMESTAMP_LIMIT-}
+  [ "$row" != silent ] || limit=2
+  QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.key QUEUE_SELFTEST_TIMESTAMP_LIMIT=$limit \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
   expect_status 1
   # shellcheck disable=SC2053  # (a pattern: curl words its errors as its version does)
