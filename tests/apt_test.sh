@@ -43,7 +43,7 @@ case_user() {
     "${as_root[@]}" install -m 755 "$work/sudo" "$root/usr/local/bin/sudo" || fail "the root cannot be set up"
   serve
   publish "$build_dir/release"
-  recipe=$(readme_recipe "### Debian and Ubuntu (every architecture of the table)" 2)
+  recipe=$(readme_recipe "### Debian and Ubuntu (each architecture the table names for them)" 2)
   expect_recipe_stops "$(sed "s/^FPR=.*/FPR=0123456789ABCDEF0123456789ABCDEF01234567/" <<<"$recipe")" \
     "STOP: SHA256SUMS is not signed by 0123456789ABCDEF0123456789ABCDEF01234567"
   publish "$build_dir/release" keyring_package

@@ -158,7 +158,7 @@ case_minimums() {
     fail "README.md's table (<) is not what the files say (>); scripts/minimums --update DIR rewrites it"
   }
   local tree=$work/tree others
-  sources_copy "$tree" scripts cmake
+  sources_copy "$tree" scripts cmake packaging/systems.tsv
   grep -v -F "$(tail -n 1 <<<"$said")" "$source_dir/README.md" |
     awk '/^\| `queue-selftest/ && !changed { sub(/\| [^|]* \|$/, "| Linux 1.0 |"); changed = 1 } { print }' >"$tree/README.md"
   "$tree/scripts/minimums" --update "$build_dir/release" || fail "scripts/minimums --update failed"
