@@ -36,8 +36,9 @@ release_url_check() {
 
 # archive_keys_check FINGERPRINTS: fails, saying why in `refusal`, unless
 # each of the blank-separated FINGERPRINTS (none: the signing key alone)
-# names one public key of the keyring that can sign and is neither revoked
-# nor expired at the release's time, and the signing key is one of them.
+# names one public key of the keyring that has a live signing key (itself,
+# or a signing subkey) and is neither revoked nor expired at the release's
+# time, and the signing key is one of them.
 # Sets archive_keys to their fingerprints: the keys the keyring package
 # carries, the signing key and, a release ahead of a change of key, its
 # successor.
@@ -55,7 +56,7 @@ archive_keys_check() {
     [ -z "$expiry" ] || [ "$expiry" -gt "$signing_time" ] ||
       { refusal="the key $fingerprint expired on $(date -u -d "@$expiry" +%F), before the release's time: drop it"; return 1; }
     [[ $(awk -F: '$1 == "pub" { print $12 }' <<<"$listing") == *[Ss]* ]] ||
-      { refusal="the key $fingerprint cannot sign"; return 1; }
+      { refusal="the key $fingerprint has no signing key that is not expired or revoked"; return 1; }
     archive_keys+=("$fingerprint")
   done
   [[ " ${archive_keys[*]} " == *" $signing_key "* ]] ||

@@ -62,11 +62,12 @@ signing_check() {
   read -r _ _ _ algorithm _ _ _ key <<<"$(grep '^\[GNUPG:\] SIG_CREATED ' <<<"$status")"
   read -r bits curve < <(awk -F: -v fpr="$key" '($1 == "pub" || $1 == "sub") { bits = $3; curve = $17 }
     $1 == "fpr" && $10 == fpr { print bits, curve; exit }' <<<"$listing")
+  [ "$key" == "$signing_key" ] || key="$signing_key's signing subkey $key"
   signing_algorithm_check "$key" "$algorithm" "$bits" "$curve"
 }
 
 # signing_algorithm_check KEY ALGORITHM BITS CURVE: fails, saying why in
-# `refusal`, unless the key KEY (a fingerprint, for the message) of the
+# `refusal`, unless the key KEY (its name, for the message) of the
 # OpenPGP public-key ALGORITHM (a number), of BITS bits (RSA) or on the
 # CURVE (EdDSA) is one this release signs with: Ed25519, or RSA of
 # signing_rsa_bits or more.

@@ -14,15 +14,13 @@ source "$lib/repository.sh"
 suite_label=install
 default_on=host
 
-# A Fedora user, as far as Debian's dnf and rpm go: in a root of the system's
-# folders alone whose C library is a stand-in package (stand_in_c_library),
-# the repository added by the README's recipe, run as written (the URL,
-# version and announced fingerprint in place, and a stand-in sudo that runs
-# dnf and install for the root), but its last line; each fault
-# (lib/repository.sh) is refused by dnf with its own error, nothing
+# A Fedora user, as far as Debian's dnf and rpm go, whose dnf stops on a
+# repository it cannot take (user_root: RHEL's skip_if_unavailable): each
+# fault (lib/repository.sh) is refused by dnf with its own error, nothing
 # installed; the recipe's last line installs the package, dnf importing the
 # key the keyring package put where the .repo names it; dnf upgrades it to
-# the next release, its keyring package with it, keeps it when the older
+# the next release, its keyring package with it, and takes that release's
+# metadata signed between the key's first and extended ends; keeps it when the older
 # release is published again, and upgrades it to the release after next,
 # signed by the successor key alone after the first key's end, importing
 # that key; removing it leaves nothing. An RPM with a byte changed is
@@ -30,20 +28,10 @@ default_on=host
 properties user plain needs=next_release lock=release_url timeout=900
 case_user() {
   local root=$work/root package files fault next after state recipe
-  require_tool dnf
   package=$(release_file rpm "$(host_arch)")
   next=$(next_version "$version")
   after=$(next_version "$next")
-  serve
-  mkdir -p "$root"/etc/{yum.repos.d,pki/rpm-gpg} "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
-  stand_in_c_library "$build_dir/release/$package"
-  publish "$build_dir/release"
-  stand_in_sudo "$work/bin/sudo"
-  recipe=$(guide_block "$source_dir/README.md" "### Fedora, RHEL 9 and later, openSUSE (the architectures of the table's RPMs)" 2 |
-    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(announced_key)|g")
-  mkdir "$work/user"
-  as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 || { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
-  expect_keyring "$version" "$build_dir/release"
+  user_root False
   state=(var/lib/dnf var/cache var/log etc/dnf "$(rpm --root "$root" --eval '%{_dbpath}' | sed 's|^/||')")
   files=$(root_files "${state[@]}")
   for fault in $(faults_of dnf); do
@@ -67,6 +55,13 @@ case_user() {
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade queue-selftest"; }
   expect_rpm_installed "$next"
   expect_keyring "$next" "$build_dir/next-release"
+  # (Between the first key's first and extended ends: the next release's
+  # metadata signed then by that key, extended, which a user of the first
+  # keyring package refuses (expired_key_dnf), as a user of the next's
+  # reads it.)
+  publish "$build_dir/next-release" expired_key_dnf
+  dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf refuses the metadata signed between the key's first and extended ends"; }
+  manager_time=
   publish "$build_dir/release"
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf upgrade fails on the older release"; }
   expect_rpm_installed "$next"
@@ -94,6 +89,67 @@ case_user() {
   echo "refused: rpm: $(cat "$work/rpmkeys.log")"
 }
 
+# A user who skipped the release that brought the successor key (the
+# release after next published while they hold the first release's keyring
+# package), as RHEL has dnf (skip_if_unavailable False: it stops on the
+# repository) and as Fedora has it (True: it ignores the repository and
+# upgrades nothing): the README's troubleshooting, run as written with the
+# release after next's version and fingerprint, installs its keyring
+# package, and dnf upgrade then the release after next.
+properties skipped_release plain needs=next_release lock=release_url timeout=900 params=rhel,fedora
+case_skipped_release() {
+  local root=$work/root recipe after troubleshooting
+  declare -A skip=([rhel]=False [fedora]=True)
+  after=$(next_version "$(next_version "$version")")
+  user_root "${skip[$1]}"
+  as_user "$(tail -n 1 <<<"$recipe")" >"$work/dnf.log" 2>&1 || { cat "$work/dnf.log" >&2; fail "the README's recipe does not install queue-selftest"; }
+  publish "$build_dir/release-after-next"
+  manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
+  if [ "$1" == rhel ]; then
+    dnf_run upgrade && fail "dnf took the release after next with the first release's keys"
+    grep -q "repomd.xml GPG signature verification error" "$work/dnf.log" || { cat "$work/dnf.log" >&2; fail "dnf did not refuse the repository"; }
+  else
+    dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf upgrade fails where the repository may be skipped"; }
+    grep -q "^Ignoring repositories: queue-selftest" "$work/dnf.log" || { cat "$work/dnf.log" >&2; fail "dnf did not say it ignored the repository"; }
+  fi
+  expect_rpm_installed "$version"
+  troubleshooting=$(guide_block "$source_dir/README.md" "## Troubleshooting" 1 | sed "s|<version>|$after|g")
+  [ -n "$troubleshooting" ] || fail "the README's troubleshooting has no commands"
+  recipe=$(dnf_recipe "$after" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")")
+  as_user "$(sed '/install \.\/queue-selftest-archive-keyring/,$d' <<<"$recipe")"$'\n'"$troubleshooting" >"$work/fix.log" 2>&1 ||
+    { cat "$work/fix.log" >&2; fail "the README's troubleshooting fails"; }
+  expect_rpm_installed "$after"
+  expect_keyring "$after" "$build_dir/release-after-next"
+}
+
+# user_root SKIP: a Fedora user's root, in $root, as far as Debian's dnf and
+# rpm go: the system's folders alone, a stand-in package of the C library
+# (stand_in_c_library) and dnf's skip_if_unavailable SKIP (True or False);
+# the release served and published, and the README's recipe run as
+# written (recipe: the URL, version and announced fingerprint in place, and
+# a stand-in sudo that runs dnf and install for the root), but its last
+# line.
+user_root() {
+  require_tool dnf
+  serve
+  mkdir -p "$root"/etc/{yum.repos.d,pki/rpm-gpg,dnf} "$root"/usr/{bin,share/man/man1,share/licenses} "$root/var/lib"
+  printf '%s\n' "[main]" "skip_if_unavailable=$1" >"$root/etc/dnf/dnf.conf"
+  stand_in_c_library "$build_dir/release/$(release_file rpm "$(host_arch)")"
+  publish "$build_dir/release"
+  stand_in_sudo "$work/bin/sudo"
+  recipe=$(dnf_recipe "$version" "$(announced_key)")
+  mkdir "$work/user"
+  as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 || { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
+  expect_keyring "$version" "$build_dir/release"
+}
+
+# dnf_recipe VERSION FINGERPRINT: the README's recipe of the repository, for
+# the release of VERSION, whose key's announced fingerprint is FINGERPRINT.
+dnf_recipe() {
+  guide_block "$source_dir/README.md" "### Fedora, RHEL 9 and later, openSUSE (the architectures of the table's RPMs)" 2 |
+    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$1|g" -e "s|<fingerprint>|$2|g"
+}
+
 # rpm's database in the root holds the keys KEY... (fingerprints) alone, as
 # dnf imported them.
 expect_keys() {
@@ -115,8 +171,12 @@ expect_keyring() {
 
 # Runs the commands $1 as a user pastes them into bash, which stops at the
 # first that fails, in a folder of their own, with the stand-in sudo first
-# on PATH.
-as_user() { (cd "$work/user" && PATH=$work/bin:$PATH run_limit=600 limited bash -e -o pipefail -c "$1"); }
+# on PATH; at the time manager_time, where that is set.
+as_user() {
+  local clock
+  manager_clock
+  (cd "$work/user" && PATH=$work/bin:$PATH run_limit=600 limited "${clock[@]}" bash -e -o pipefail -c "$1")
+}
 
 # Makes $1 the stand-in sudo of the README's recipe, for the root: dnf, the
 # user answering yes, on the root, reading the repository's keys in the root

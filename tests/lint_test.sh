@@ -200,36 +200,52 @@ case_guide_commands() {
 
 # RELEASING.md's commands run as they stand, a line at a time, by a
 # releaser with a keyring of their own (its passphrase typed by the stand-in
-# pinentry): the key's first command makes the key, whose fingerprint is
-# then FINGERPRINT; the commands of making a release clone the sources (a git
-# repository of a copy of them) into a folder of their own and run there
-# scripts/test, .ci/reproducible and a scripts/release that builds nothing
-# but checks the key and URL as the release does (stand-ins); the key's other
-# commands, in that folder, extend the key, make its successor (NEXT) and
+# pinentry): the key's commands make the key, whose fingerprint is then
+# FINGERPRINT, and its signing subkey; the commands of making a release
+# clone the sources (a git repository of a copy of them) into a folder of
+# their own and run there scripts/test, .ci/reproducible and a
+# scripts/release that builds nothing but checks the key and URL as the
+# release does (stand-ins); the commands of the key's life, in that folder,
+# 400 days after (libfaketime), extend the key, its signing subkey with it,
+# make its successor (NEXT) and
 # release with both, then with the successor alone; each release signed by
 # the key and with the keys the guide says.
 properties releasing_commands plain
 case_releasing_commands() {
-  local tree=$work/sources keyring=$work/keys events=$work/events making life line key next
+  local tree=$work/sources keyring=$work/keys events=$work/events made making life line key next first primary signing
   sources_copy "$tree" scripts/signing.sh scripts/repositories.sh step:scripts/test step:.ci/reproducible release:scripts/release
   git -C "$tree" init -q && git -C "$tree" add -A &&
     git -C "$tree" -c user.name=t -c user.email=t@example.invalid commit -q -m sources || fail "no commit of the copy"
   ends_with_case "$keyring"
   throwaway_keyring "$keyring" "the releaser's own" || fail "no keyring could be made"
+  made=$(guide_block "$source_dir/RELEASING.md" "## The key" 1)
   making=$(guide_block "$source_dir/RELEASING.md" "## Making one" 1)
   life=$(guide_block "$source_dir/RELEASING.md" "### Its life: extended, then replaced" 1)
-  [ -n "$making" ] && [ -n "$life" ] || fail "RELEASING.md has no commands of making a release and of the key's life"
+  [ -n "$made" ] && [ -n "$making" ] && [ -n "$life" ] ||
+    fail "RELEASING.md has no commands of making the key, making a release and the key's life"
   mkdir "$work/releaser"
-  releasing "$work/releaser" "$(head -n 1 <<<"$life")"
-  key=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-  [ -n "$key" ] || fail "the key's first command made no key"
+  while IFS= read -r line; do
+    releasing "$work/releaser" "$line"
+    [ -n "${key-}" ] || key=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+  done <<<"$made"
+  [ -n "${key-}" ] || fail "the key's commands made no key"
+  first=$(key_ends "$key")
   releasing "$work/releaser" "$making"
   local clone=$work/releaser/queue-selftest-release
+  releasing_clock=(faketime -f +400d)
   while IFS= read -r line; do
     releasing "$clone" "$line"
-    [ -n "${next-}" ] || next=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10 }' | sed -n 2p)
-  done < <(tail -n +2 <<<"$life")
+    [ -n "${next-}" ] || next=$(GNUPGHOME=$keyring gpg --batch --with-colons --list-secret-keys |
+      awk -F: '$1 == "sec" { primary = 1 } $1 == "fpr" && primary { primary = 0; print $10 }' | sed -n 2p)
+  done <<<"$life"
   [ -n "${next-}" ] || fail "the key's commands made no successor"
+  # (The primary and its signing subkey each end later by the time passed.)
+  local was_primary was_signing
+  read -r was_primary was_signing <<<"$first"
+  read -r primary signing <<<"$(key_ends "$key")"
+  [ "$primary" -ge $((was_primary + 400 * 86400)) ] && [ "$signing" -ge $((was_signing + 400 * 86400)) ] ||
+    fail "the key's life took its primary's and signing subkey's ends from $(dates_of $first) to $(dates_of $primary $signing)"
+  echo "the key's ends, primary and signing subkey: $(dates_of $first), extended to $(dates_of $primary $signing)"
   local expected=("$clone/scripts/test  (home $HOME)" "$clone/.ci/reproducible  (home $HOME)"
     "scripts/release ../release in $clone: signed by $key, the keys $key, for https://example.org/queue-selftest"
     "scripts/release ../release in $clone: signed by $key, the keys $key $next, for https://example.org/queue-selftest"
@@ -238,17 +254,27 @@ case_releasing_commands() {
     "$(printf '%s\n' "${expected[@]}")" ] || fail "the releaser's commands ran $(cat "$events")"
 }
 
+# key_ends KEY: when the primary key KEY of the keyring $keyring ends, and
+# when its last signing subkey does, in seconds since 1970.
+key_ends() {
+  GNUPGHOME=$keyring gpg --batch --with-colons --list-keys -- "$1" 2>/dev/null |
+    awk -F: '$1 == "pub" { primary = $7 } $1 == "sub" && $12 ~ /s/ && $7 > signing { signing = $7 } END { print primary, signing }'
+}
+dates_of() { local time; for time; do date -u -d "@$time" +%F; done | paste -s -d ' '; }
+
 # Runs the releaser's commands $2 in the folder $1, with the placeholders
 # in place (SOURCES, COMMIT, URL, and FINGERPRINT and NEXT where the keys are
 # made), the keyring $keyring, and the stand-ins' events in $events; on a
-# terminal of their own (script), as gpg, asked for a key, wants one.
+# terminal of their own (script), as gpg, asked for a key, wants one; at
+# the time libfaketime's releasing_clock gives, where it is set.
+releasing_clock=()
 releasing() {
   local commands
   commands=$(sed -e "s|\bSOURCES\b|$tree|g; s|\bCOMMIT\b|$(git -C "$tree" rev-parse HEAD)|g" \
     -e "s|\bURL\b|https://example.org/queue-selftest|g; s|\bFINGERPRINT\b|${key-FINGERPRINT}|g; s|\bNEXT\b|${next-NEXT}|g" <<<"$2")
   echo "$commands" >"$work/commands"
   (cd "$1" && GNUPGHOME=$keyring STAND_IN_EVENTS=$events STAND_IN_SUITE=pass run_limit=300 \
-    limited script -q -e -c "bash -e -o pipefail $(printf '%q' "$work/commands")" /dev/null) >"$work/releasing.log" 2>&1 </dev/null ||
+    limited "${releasing_clock[@]}" script -q -e -c "bash -e -o pipefail $(printf '%q' "$work/commands")" /dev/null) >"$work/releasing.log" 2>&1 </dev/null ||
     { cat "$work/releasing.log" >&2; fail "RELEASING.md's commands fail: $commands"; }
 }
 

@@ -42,10 +42,9 @@ case_next_release() {
   ends_with_case "$keys"
   copy_keyring "$(release_keyring)" "$keys"
   GNUPGHOME=$keys gpg --batch --quick-set-expire "$key" "$key_second_life" 2>"$work/keys.log" &&
-    GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' \
-      --quick-gen-key "successor <successor@example.invalid>" ed25519 sign 2y 2>>"$work/keys.log" ||
-    { cat "$work/keys.log" >&2; fail "the key cannot be extended, or its successor made"; }
-  successor=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys successor@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+    GNUPGHOME=$keys gpg --batch --quick-set-expire "$key" "$key_second_life" '*' 2>>"$work/keys.log" ||
+    { cat "$work/keys.log" >&2; fail "the key cannot be extended"; }
+  successor=$(add_key "$keys" successor) || fail "the key's successor cannot be made"
 
   new_version "$tree" "$version" "$next"
   next_release_of "$tree" "$build_dir/next-release" "$next" "$key" "$key $successor" $(($(date +%s) - 1))

@@ -16,19 +16,19 @@ default_on=host
 # with one line that says why, having written nothing. Each row's key is made
 # with its own keyring folder; the release is made of these sources into a
 # folder that must not come to be.
-properties refused plain params=missing,two_of_the_name,expired,revoked,wrong_passphrase,rsa2048,dsa,ecdsa
+properties refused plain params=missing,two_of_the_name,expired,expired_subkey,revoked,wrong_passphrase,rsa2048,dsa,ecdsa
 case_refused() {
   local row=$1 keys=$work/keys key expected
   ends_with_case "$keys"
   case $row in
     missing) key=$(throwaway_key "$keys" other) && key=0123456789ABCDEF0123456789ABCDEF01234567
              expected="the keyring ($keys) holds no secret key '$key'" ;;
-    two_of_the_name) key=$(throwaway_key "$keys" twin) &&
-                       GNUPGHOME=$keys gpg --batch --yes --pinentry-mode loopback --passphrase '' \
-                         --quick-gen-key "twin <twin@example.invalid>" ed25519 sign never 2>/dev/null && key=twin
+    two_of_the_name) key=$(throwaway_key "$keys" twin) && add_key "$keys" twin >/dev/null && key=twin
                      expected="'twin' names 2 secret keys: name one by its fingerprint" ;;
     expired) key=$(throwaway_key "$keys" old ed25519 "" expired)
              expected="the key $key expired on 2020-01-02" ;;
+    expired_subkey) key=$(throwaway_key "$keys" old ed25519 "" expired_subkey)
+                    expected="the key $key has no signing key that is not expired or revoked" ;;
     # (Its revocation certificate, as gpg keeps it, imported.)
     revoked) key=$(throwaway_key "$keys" withdrawn) &&
                sed 's/^:-----/-----/' "$keys/openpgp-revocs.d/$key.rev" | GNUPGHOME=$keys gpg --batch --import 2>/dev/null
@@ -37,15 +37,17 @@ case_refused() {
                         echo "a wrong one" >"$keys/passphrase"
                       expected="the passphrase given for the key $key is wrong" ;;
     rsa2048) key=$(throwaway_key "$keys" short rsa2048)
-             expected="the key $key is RSA of 2048 bits: apt cuts off RSA under 3072 bits; use Ed25519" ;;
+             expected="the key $(subkey) is RSA of 2048 bits: apt cuts off RSA under 3072 bits; use Ed25519" ;;
     dsa) key=$(throwaway_key "$keys" old-style dsa2048)
-         expected="the key $key is DSA, which apt refuses: use Ed25519" ;;
-    ecdsa) key=$(throwaway_key "$keys" curved nistp256)
-           expected="the key $key is ECDSA, whose signatures differ at each signing: use Ed25519" ;;
+         expected="the key $(subkey) is DSA, which apt refuses: use Ed25519" ;;
+    ecdsa) key=$(throwaway_key "$keys" curved nistp256/ecdsa)
+           expected="the key $(subkey) is ECDSA, whose signatures differ at each signing: use Ed25519" ;;
   esac
   [ -n "$key" ] || fail "no key could be made"
   expect_release_refused "$keys" "$key" file:///srv/queue-selftest "the signing key: $expected"
 }
+# (The name of the row's key whose type is refused: its signing subkey.)
+subkey() { echo "$key's signing subkey $(signing_subkey "$keys" "$key")"; }
 
 # A QUEUE_SELFTEST_RELEASE_URL that is not one line of an http, https or
 # file URL, as a row of the table below, stops the release with one line
@@ -158,17 +160,17 @@ case_refused_timestamp() {
 # a row of the table below, each with the one line that says why, having
 # written nothing: keys that leave out the signing key (a keyring package
 # whose keys do not verify its own release), a key the keyring does not
-# hold, and one expired at the release's time.
-properties refused_archive_keys plain params=without_the_signing_key,unknown,expired
+# hold, one expired at the release's time, and a successor whose primary
+# key has no signing subkey (it would verify nothing of the releases it
+# is to sign).
+properties refused_archive_keys plain params=without_the_signing_key,unknown,expired,successor_without_subkey
 case_refused_archive_keys() {
   local keys=$work/keys key other archive expected
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
   case $1 in
     without_the_signing_key)
-      GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' \
-        --quick-gen-key "successor <successor@example.invalid>" ed25519 sign 2y 2>/dev/null || fail "no successor could be made"
-      other=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys successor@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
+      other=$(add_key "$keys" successor) || fail "no successor could be made"
       archive=$other
       expected="they do not hold the signing key $key, which signs the release" ;;
     unknown) other=0123456789ABCDEF0123456789ABCDEF01234567 archive="$key $other"
@@ -178,6 +180,9 @@ case_refused_archive_keys() {
              other=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys old@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
              archive="$key $other"
              expected="the key $other expired on 2020-01-02, before the release's time: drop it" ;;
+    successor_without_subkey) other=$(add_key "$keys" successor none) || fail "no successor could be made"
+                              archive="$key $other"
+                              expected="the key $other has no signing key that is not expired or revoked" ;;
   esac
   QUEUE_SELFTEST_ARCHIVE_KEYS=$archive expect_release_refused "$keys" "$key" file:///srv/queue-selftest "QUEUE_SELFTEST_ARCHIVE_KEYS: $expected"
 }
@@ -245,8 +250,9 @@ case_sha256sums() {
   gpg --batch --import "$dir/queue-selftest-archive-keyring.asc" 2>/dev/null || fail "gpg cannot import the key"
   status=$(gpg --batch --status-fd 1 --verify "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2>"$work/gpg.log")
   grep -q "^\[GNUPG:\] GOODSIG " <<<"$status" || { cat "$work/gpg.log" >&2; fail "gpg does not find SHA256SUMS.asc good"; }
-  # VALIDSIG FINGERPRINT DATE TIMESTAMP ...
-  read -r _ _ found _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+  # VALIDSIG SIGNING-KEY DATE TIMESTAMP ... PRIMARY-KEY
+  read -r _ _ _ _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+  found=$(awk '$2 == "VALIDSIG" { print $NF }' <<<"$status")
   [ "$found" == "$key" ] || fail "SHA256SUMS is signed by $found, not by $key"
   [ "$time" -eq "$(signature_time)" ] ||
     fail "SHA256SUMS was signed at $time, not at the release's time $(release_time) (or the key's, if later): $(signature_time)"
@@ -276,7 +282,8 @@ case_repository_signatures() {
     [ "$(head -n 1 "$dir/$file")" == "$first" ] || fail "$file begins '$(head -n 1 "$dir/$file")', not '$first'"
     status=$(gpgv --status-fd 1 --keyring "$dir/queue-selftest-archive-keyring.gpg" "$dir/$file" ${signed:+"$dir/$signed"} 2>"$work/gpgv.log") ||
       { cat "$work/gpgv.log" >&2; fail "gpgv does not find $file good"; }
-    read -r _ _ found _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+    read -r _ _ _ _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
+    found=$(awk '$2 == "VALIDSIG" { print $NF }' <<<"$status")
     [ "$found $time" == "$(release_key) $(signature_time)" ] ||
       fail "$file is signed by $found at $time, not by $(release_key) at $(signature_time)"
     echo "good: $file"

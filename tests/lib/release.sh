@@ -69,12 +69,13 @@ release_time() {
   tar -xOJf "$dir/$archive" "${archive%.tar.xz}/packaging/source-date-epoch"
 }
 
-# The time the release's signatures were made at: the release's, or the
-# key's own, where it is later (gpg makes no signature older than its key).
+# The time the release's signatures were made at: the release's, or its
+# key's (and subkeys') own, where that is later (gpg makes no signature
+# older than the key that makes it).
 signature_time() {
   local created
   created=$(gpg --batch --with-colons --show-keys "$build_dir/release/queue-selftest-archive-keyring.gpg" 2>/dev/null |
-    awk -F: '$1 == "pub" { print $6; exit }')
+    awk -F: '$1 == "pub" || $1 == "sub" { print $6 }' | sort -n | tail -n 1)
   echo $(($(release_time) > created ? $(release_time) : created))
 }
 
@@ -95,14 +96,25 @@ next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
 key_first_life=100d
 key_second_life=200d
 next_keyring() { echo "$build_dir/next-release-key"; }
-# key_end KEYRING KEY: when the key KEY of the keyring folder KEYRING
-# expires, in seconds since 1970.
-key_end() { GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/null | awk -F: '$1 == "pub" { print $7 }'; }
-# key_end_of DIR: when the signing key of the release in DIR expires, as its
+# key_end KEYRING KEY: when the signatures of the key KEY of the keyring
+# folder KEYRING end, in seconds since 1970 (key_signatures_end).
+key_end() { GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/null | key_signatures_end; }
+# key_end_of DIR: the same of the signing key of the release in DIR, as its
 # keyring file has it.
 key_end_of() {
   gpg --batch --with-colons --show-keys "$1/queue-selftest-archive-keyring.gpg" 2>/dev/null |
-    awk -F: -v key="$(cat "$1/queue-selftest-archive-keyring.fingerprint")" '$1 == "pub" { end = $7 } $1 == "fpr" && $10 == key { print end; exit }'
+    awk -F: -v key="$(cat "$1/queue-selftest-archive-keyring.fingerprint")" '$1 == "pub" { pub = $0; primary = 1; next }
+      $1 == "fpr" && primary { primary = 0; chosen = $10 == key; if (chosen) print pub; next }
+      chosen && $1 == "sub"' | key_signatures_end
+}
+# key_signatures_end: of gpg's colon listing (pub and sub lines) of one
+# key, the time its signatures end: its primary's end, or its last signing
+# subkey's where that is earlier (an empty end: never).
+key_signatures_end() {
+  awk -F: 'function end(t) { return t == "" ? 9e18 : t }
+    $1 == "pub" { primary = end($7); signs = $12 ~ /s/ ? primary : 0 }
+    $1 == "sub" && $12 ~ /s/ && end($7) > signs { signs = end($7) }
+    END { last = signs < primary ? signs : primary; if (last < 9e18) print last }'
 }
 
 # The fingerprint of the release's key as its announcement would give it:

@@ -6,19 +6,49 @@
 # shellcheck shell=bash disable=SC2154  # set by tests/lib.sh
 
 # throwaway_key HOME NAME [ALGORITHM [PASSPHRASE [EXPIRY]]]: makes the
-# keyring folder HOME with one secret key for signing, NAME <NAME@example.invalid>,
-# of gpg's ALGORITHM (default ed25519), locked by PASSPHRASE (default none),
-# expiring after EXPIRY (default never; `expired` makes one that expired in
-# 2020), and prints its fingerprint. HOME/passphrase is what the pinentry
-# answers: a case changes it to give a wrong one.
+# keyring folder HOME with one secret key, NAME <NAME@example.invalid>, as
+# RELEASING.md has the releaser make theirs: a primary key that only
+# certifies, with a subkey that signs, both of gpg's ALGORITHM (default
+# ed25519; nistp256/ecdsa, say, for ECDSA, as gpg's subkeys take it), locked by PASSPHRASE (default none), expiring after EXPIRY
+# (default never; `expired` makes one that expired in 2020,
+# `expired_subkey` one whose signing subkey did, its primary never
+# expiring), and prints the primary's fingerprint. HOME/passphrase is what
+# the pinentry answers: a case changes it to give a wrong one.
 throwaway_key() {
-  local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=()
+  local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=() primary fingerprint
   throwaway_keyring "$home" "$passphrase" || return 1
-  if [ "$expiry" == expired ]; then made=(--faked-system-time 20200101T000000) expiry=1d; fi
-  GNUPGHOME=$home gpg --batch --pinentry-mode loopback --passphrase "$passphrase" "${made[@]}" \
-    --quick-gen-key "$name <$name@example.invalid>" "$algorithm" sign "$expiry" 2>"$home/made.log" ||
-    { cat "$home/made.log" >&2; return 1; }
-  GNUPGHOME=$home gpg --batch --with-colons --list-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
+  primary=$expiry
+  case $expiry in
+    expired) made=(--faked-system-time 20200101T000000) expiry=1d primary=1d ;;
+    expired_subkey) made=(--faked-system-time 20200101T000000) expiry=1d primary=never ;;
+  esac
+  local gpg=(gpg --batch --pinentry-mode loopback --passphrase "$passphrase" "${made[@]}")
+  fingerprint=$(GNUPGHOME=$home "${gpg[@]}" --status-fd 1 --quick-gen-key "$name <$name@example.invalid>" "$algorithm" cert "$primary" \
+    2>"$home/made.log" | awk '$2 == "KEY_CREATED" { print $4 }') && [ -n "$fingerprint" ] &&
+    GNUPGHOME=$home "${gpg[@]}" --quick-add-key "$fingerprint" "$algorithm" sign "$expiry" 2>>"$home/made.log" &&
+    [ -n "$(signing_subkey "$home" "$fingerprint")" ] || { cat "$home/made.log" >&2; return 1; }
+  echo "$fingerprint"
+}
+
+# add_key HOME NAME [SUBKEY]: adds to the keyring folder HOME, whose
+# passphrase is none, a key as throwaway_key makes one, expiring after 2
+# years, and prints its primary's fingerprint; SUBKEY `none` makes it
+# without its signing subkey, a primary that only certifies.
+add_key() {
+  local gpg=(gpg --batch --yes --pinentry-mode loopback --passphrase '') fingerprint
+  fingerprint=$(GNUPGHOME=$1 "${gpg[@]}" --status-fd 1 --quick-gen-key "$2 <$2@example.invalid>" ed25519 cert 2y 2>"$1/added.log" |
+    awk '$2 == "KEY_CREATED" { print $4 }') && [ -n "$fingerprint" ] &&
+    { [ "${3-}" == none ] || { GNUPGHOME=$1 "${gpg[@]}" --quick-add-key "$fingerprint" ed25519 sign 2y 2>>"$1/added.log" &&
+      [ -n "$(signing_subkey "$1" "$fingerprint")" ]; }; } ||
+    { cat "$1/added.log" >&2; return 1; }
+  echo "$fingerprint"
+}
+
+# signing_subkey HOME KEY: the fingerprint of the signing subkey of the key
+# KEY in the keyring folder HOME.
+signing_subkey() {
+  GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/null |
+    awk -F: '$1 == "sub" { signing = $12 ~ /s/; next } $1 == "fpr" && signing { print $10; exit }'
 }
 
 # throwaway_keyring HOME PASSPHRASE: makes the keyring folder HOME, with no
