@@ -1,0 +1,27 @@
+-- The keyring RPM's %posttrans scriptlet, in rpm's own Lua (a root with no
+-- shell runs it too). dnf checks a repository's metadata with a keyring of
+-- its own, under its cache, into which it imports the keys of the .repo's
+-- gpgkey file it does not hold yet, and never a key it holds: an extended
+-- key would reach that keyring only when the old copy has expired. So this
+-- package, as it installs the keys, removes dnf's keyring of the repository
+-- queue-selftest (dnf's folder queue-selftest-HASH, and dnf5's): dnf imports
+-- the keys of the file again as it next reads the repository, and nothing
+-- else of dnf's cache is touched.
+
+local function remove(path)
+  -- (A link is removed, never followed.)
+  if not posix.readlink(path) and posix.stat(path, "type") == "directory" then
+    for _, name in ipairs(posix.dir(path) or {}) do
+      if name ~= "." and name ~= ".." then remove(path .. "/" .. name) end
+    end
+  end
+  os.remove(path)
+end
+
+for _, cache in ipairs({ "/var/cache/dnf", "/var/cache/libdnf5" }) do
+  for _, name in ipairs(posix.dir(cache) or {}) do
+    if name:match("^queue%-selftest%-%x+$") and posix.stat(cache .. "/" .. name .. "/pubring") then
+      remove(cache .. "/" .. name .. "/pubring")
+    end
+  end
+end
