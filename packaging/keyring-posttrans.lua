@@ -1,8 +1,8 @@
 -- The keyring RPM's %posttrans scriptlet, in rpm's own Lua (a root with no
 -- shell runs it too). dnf checks a repository's metadata with a keyring of
 -- its own, under its cache, into which it imports the keys of the .repo's
--- gpgkey file it does not hold yet, and never a key it holds: an extended
--- key would reach that keyring only when the old copy has expired. So this
+-- gpgkey file it does not hold yet, and never again a key it holds: a key
+-- extended would stay there at the end it first had. So this
 -- package, as it installs the keys, removes dnf's keyring of the repository
 -- queue-selftest (dnf's folder queue-selftest-HASH, and dnf5's): dnf imports
 -- the keys of the file again as it next reads the repository, and nothing
