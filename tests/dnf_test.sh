@@ -19,8 +19,9 @@ default_on=host
 # fault (lib/repository.sh) is refused by dnf with its own error, nothing
 # installed; the recipe's last line installs the package, dnf importing the
 # key the keyring package put where the .repo names it; dnf upgrades it to
-# the next release, its keyring package with it, and takes that release's
-# metadata signed between the key's first and extended ends; keeps it when the older
+# the next release, its keyring package with it, which removes dnf's own
+# copy of the keys, and takes that release's metadata signed between the
+# key's first and extended ends; keeps it when the older
 # release is published again, and upgrades it to the release after next,
 # signed by the successor key alone after the first key's end, importing
 # that key; removing it leaves nothing. An RPM with a byte changed is
@@ -55,6 +56,8 @@ case_user() {
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade queue-selftest"; }
   expect_rpm_installed "$next"
   expect_keyring "$next" "$build_dir/next-release"
+  ! compgen -G "$root/var/cache/dnf/queue-selftest-*/pubring" >/dev/null ||
+    fail "dnf's own copy of the repository's keys outlived the keyring package's upgrade"
   # (Between the first key's first and extended ends: the next release's
   # metadata signed then by that key, extended, which a user of the first
   # keyring package refuses (expired_key_dnf), as a user of the next's
