@@ -8,7 +8,9 @@
 # pattern that the file of any version matches.
 #   FILE      its name in the release folder
 #   KIND      static, deb, rpm, zip or msi (packed from a target's build),
-#             source, sums, or what a signed release adds: signature, key,
+#             source, sbom (the bill of materials: every other file
+#             SHA256SUMS lists, with what its programs link of other
+#             projects), sums, or what a signed release adds: signature, key,
 #             keyring-deb and keyring-rpm (the package of the keys, for
 #             each package manager), apt-source and dnf-source (the files
 #             that add each repository),
@@ -68,6 +70,7 @@ function(release_manifest variable version)
   set(${variable}
     ${static} ${deb} ${rpm} ${zip} ${msi}
     "queue-selftest-${v}.tar.xz\tsource\t-\t-\t-\t-\tno\tyes"
+    "queue-selftest-${v}.spdx.json\tsbom\t-\t-\t-\t-\tno\tyes"
     "SHA256SUMS\tsums\t-\t-\t-\t-\tno\tno"
     "SHA256SUMS.asc\tsignature\t-\t-\t-\t-\tyes\tno"
     "${keyring}.gpg\tkey\t-\t-\t-\t-\tyes\tyes"

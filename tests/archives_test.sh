@@ -29,18 +29,44 @@ case_static() {
 }
 
 # The archive $1 of the version $3 holds one top folder $2 with the program,
-# its manual page, the licence and a read-me that names the version and the
-# CPU the program needs; unpacked into the work folder.
+# its manual page, the licence, a read-me that names the version and the
+# CPU the program needs, and the notices of the C library and GCC's runtime
+# linked into it; unpacked into the work folder.
 expect_static_archive() {
   local archive=$1 folder=$2 version=$3 entries expected
   [ -f "$archive" ] || fail "$archive is missing"
   entries=$(tar -tJf "$archive" | sort)
-  expected=$(printf "$folder/%s\n" "" LICENSE README queue-selftest queue-selftest.1 | sort)
+  expected=$(printf "$folder/%s\n" "" LICENSE README THIRD-PARTY-NOTICES queue-selftest queue-selftest.1 | sort)
   [ "$entries" == "$expected" ] || fail "$archive holds $(echo $entries), expected $(echo $expected)"
   tar -xJf "$archive" -C "$work" || fail "$archive cannot be unpacked"
   grep -q "queue-selftest $version for Linux" "$work/$folder/README" || fail "README does not name version $version"
   grep -q "needs a CPU of at least [^ ,]*, as GCC names it" "$work/$folder/README" ||
     fail "README does not name the CPU the program needs"
+  local arch=${folder##*-linux-} libc=libc6-dev
+  [ "$arch" == "$(dpkg --print-architecture)" ] || libc=libc6-dev-$arch-cross
+  expect_notices "$work/$folder/THIRD-PARTY-NOTICES" "$libc" "libgcc-[0-9]*-dev${libc#libc6-dev}"
+  grep -q '^  *Version 2\.1, February 1999$' "$work/$folder/THIRD-PARTY-NOTICES" ||
+    fail "THIRD-PARTY-NOTICES holds no text of the LGPL 2.1, the GNU C library's licence"
+}
+
+# expect_notices FILE PACKAGE...: the notices FILE list each PACKAGE (a
+# pattern of its name: of this machine's packages, the newest so named) at
+# the version installed here, and hold its copyright file whole, and GCC's runtime library
+# exception.
+expect_notices() {
+  local notices=$1 pattern package version text
+  [ -f "$notices" ] || fail "$notices is missing"
+  text=$(tr -d '\r' <"$notices")
+  shift
+  for pattern; do
+    package=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$pattern" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1)
+    [ -n "$package" ] || fail "no package $pattern is installed here"
+    version=$(dpkg-query -W -f '${Version}' "$package")
+    grep -qx -- "- $package $version (.*)" <<<"$text" || fail "$notices does not list $package $version"
+    grep -qF -- "$(cat "/usr/share/doc/$package/copyright")" <<<"$text" ||
+      fail "$notices does not hold the copyright file of $package"
+  done
+  grep -q 'GCC RUNTIME LIBRARY EXCEPTION' <<<"$text" || fail "$notices holds no text of GCC's runtime library exception"
 }
 
 # The static program $1 names no loader and no library, is for the
@@ -117,14 +143,16 @@ case_zip() {
   require_tool unzip
   local entries expected
   entries=$(unzip -Z1 "$zip" | sort)
-  expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt queue-selftest.exe)
+  expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt queue-selftest.exe)
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
 
   local prefix=$work/prefix wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
   run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
   at_end "$(printf '%q ' "${wine_run[@]}") --end"
   unzip -q "$zip" -d "$prefix/drive_c" || fail "$zip cannot be unpacked"
-  expect_windows_texts "$prefix/drive_c/$folder"/{LICENSE,MANUAL,README}.txt
+  expect_windows_texts "$prefix/drive_c/$folder"/{LICENSE,MANUAL,README,THIRD-PARTY-NOTICES}.txt
+  local gcc_arch=${mingw_triple[$arch]%%-*}
+  expect_notices "$prefix/drive_c/$folder/THIRD-PARTY-NOTICES.txt" "mingw-w64-${gcc_arch/_/-}-dev" "gcc-mingw-w64-${gcc_arch/_/-}-posix"
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
     fail "README.txt does not name version $version"
 

@@ -47,7 +47,7 @@ case_msi() {
   [ "$arch" == x64 ] || folder="$prefix/drive_c/Program Files (x86)/queue-selftest"
   local found expected
   found=$(cd "$folder" 2>/dev/null && ls) || fail "nothing is installed in $folder"
-  expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt queue-selftest.exe)
+  expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt queue-selftest.exe)
   [ "$found" == "$expected" ] || fail "$folder holds $(echo $found), expected $(echo $expected)"
   expect_on_path
   expect_installed "$version"

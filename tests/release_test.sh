@@ -142,6 +142,108 @@ case_checksums() {
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
 }
 
+# The bill of materials as a scanner reads it: an SPDX 2.3 document that
+# SPDX's own schema takes (tests/schemas/); listing every file SHA256SUMS
+# lists but itself, each with the SHA-256 sha256sum gives it, and no other;
+# and, for each static program and each Windows program, the Debian
+# packages linked into it: the C library's and GCC's runtime's, or
+# mingw-w64's and GCC's, each at the version installed here, with its
+# licence and its package URL.
+properties sbom plain needs=release
+case_sbom() {
+  local dir=$build_dir/release sbom found expected arch gnu
+  sbom=$(release_file sbom)
+  require_tool python3
+  sbom_facts "$dir/$sbom" >"$work/facts" || fail "$sbom is not an SPDX 2.3 document the schema takes"
+  found=$(sed -n 's/^file //p' "$work/facts" | sort)
+  expected=$(cd "$dir" && manifest_select listed=yes <<<"$manifest" | cut -f 1 | grep -vx "$sbom" | xargs sha256sum | awk '{ print "./" $2, $1 }' | sort)
+  [ "$found" == "$expected" ] || fail "$sbom lists $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | head -n 3)"
+  for arch in $(release_archs static | tr , ' '); do
+    gnu=-$arch-cross
+    [ "$arch" != "$(host_arch)" ] || gnu=
+    expect_linked "$(release_file static "$arch")" "libc6-dev$gnu" LGPL-2.1-or-later
+    expect_linked "$(release_file static "$arch")" "libgcc-[0-9]*-dev$gnu" "GPL-3.0-or-later WITH GCC-exception-3.1"
+  done
+  for arch in $(release_archs zip | tr , ' '); do
+    gnu=$(sed 's/^x86$/i686/; s/^x64$/x86-64/' <<<"$arch")
+    for file in "$(release_file zip "$arch")" "$(release_file msi "$arch")"; do
+      expect_linked "$file" "mingw-w64-$gnu-dev" "ZPL-2.1 AND LicenseRef-mingw-w64-runtime-other"
+      expect_linked "$file" "gcc-mingw-w64-$gnu-posix" "GPL-3.0-or-later WITH GCC-exception-3.1"
+    done
+  done
+}
+
+# A bill of materials that disagrees with the release's files, as a row of
+# the table below: one that leaves a file out, gives a file another's
+# SHA-256, or lists a file the release does not hold; the release's own
+# check of it (scripts/bill-of-materials check) refuses it with the one
+# line that names the file.
+properties sbom_refused plain needs=release params=left_out,other_hash,not_held
+case_sbom_refused() {
+  local dir=$build_dir/release sbom described expected
+  sbom=$(release_file sbom)
+  described=$(manifest_select listed=yes <<<"$manifest" | grep -v "^$sbom	" | sort)
+  python3 - "$1" "$dir/$sbom" >"$work/$sbom" <<'PYTHON' || fail "no faulty copy of $sbom could be made"
+import json, sys
+row, path = sys.argv[1:3]
+document = json.load(open(path))
+files = document["files"]
+if row == "left_out":
+    del files[0]
+elif row == "other_hash":
+    files[0]["checksums"][0]["checksumValue"] = files[1]["checksums"][0]["checksumValue"]
+else:
+    files.append(dict(files[0], fileName="./queue-selftest-0.0.1.tar.xz", SPDXID="SPDXRef-File-other"))
+json.dump(document, sys.stdout)
+PYTHON
+  local first
+  first=$(head -n 1 <<<"$described" | cut -f 1)
+  case $1 in
+    left_out) expected="it does not list $first" ;;
+    other_hash) expected="its SHA-256 of $first is not the file's" ;;
+    not_held) expected="it lists queue-selftest-0.0.1.tar.xz, which the release does not hold" ;;
+  esac
+  run_status "$source_dir/scripts/bill-of-materials" check "$dir" "$work/$sbom" <<<"$described" >"$out" 2>"$err"
+  expect_status 1
+  expect_stderr "bill-of-materials: $work/$sbom: $expected"$'\n'
+}
+
+# sbom_facts SBOM: the SPDX document SBOM, valid by the SPDX 2.3 schema, as
+# lines: "file NAME SHA-256" for each file, and "link FILE PACKAGE VERSION
+# PURL LICENCE" for each package linked into a file.
+sbom_facts() {
+  python3 - "$source_dir/tests/schemas/spdx-2.3.schema.json" "$1" <<'PYTHON'
+import json, sys
+import jsonschema
+schema, document = (json.load(open(path)) for path in sys.argv[1:3])
+jsonschema.Draft7Validator(schema).validate(document)
+assert document["spdxVersion"] == "SPDX-2.3", document["spdxVersion"]
+files = {entry["SPDXID"]: entry for entry in document["files"]}
+packages = {entry["SPDXID"]: entry for entry in document["packages"]}
+for entry in files.values():
+    print("file", entry["fileName"], *(c["checksumValue"] for c in entry["checksums"] if c["algorithm"] == "SHA256"))
+for link in document["relationships"]:
+    if link["relationshipType"] == "STATIC_LINK":
+        package = packages[link["relatedSpdxElement"]]
+        purl = [r["referenceLocator"] for r in package["externalRefs"] if r["referenceType"] == "purl"]
+        print("link", files[link["spdxElementId"]]["fileName"][2:], package["name"], package["versionInfo"], *purl,
+              package["licenseDeclared"])
+PYTHON
+}
+
+# expect_linked FILE PACKAGE LICENCE: the bill of materials says the newest
+# installed package named PACKAGE (a pattern), at its version here, is
+# linked into FILE, under LICENCE, with its package URL.
+expect_linked() {
+  local package version purl
+  package=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$2" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1)
+  [ -n "$package" ] || fail "no package $2 is installed here"
+  version=$(dpkg-query -W -f '${Version}' "$package")
+  purl="pkg:deb/debian/$package@$(sed 's/+/%2B/g; s/:/%3A/g' <<<"$version")?arch=$(dpkg-query -W -f '${Architecture}' "$package")&distro=debian-$(. /etc/os-release && echo "$VERSION_ID")"
+  grep -qxF "link $1 $package $version $purl $3" "$work/facts" ||
+    fail "the bill of materials does not say $package $version ($3, $purl) is linked into $1: $(grep "^link $1 " "$work/facts" | cut -d ' ' -f 3,4 | paste -s -d ' ')"
+}
+
 # The README's table of what each file needs at least is what the files
 # themselves say, as scripts/minimums reads them, row for row: a row for
 # every file of the release but the source archive, and no other. In a copy
