@@ -72,52 +72,16 @@ msi_make() {
 # of the release's Windows files, as published at URL, from the manifest's
 # lines on standard input (their names, kinds and architectures): winget
 # takes each MSI, by its product code, and each ZIP as a portable program;
-# Scoop each ZIP. Every hash is the file's SHA-256, as DIR holds it.
+# Scoop each ZIP (scripts/windows-manifests writes them). URL must be http
+# or https, the only ones winget's schema takes.
 winget_schema=1.12.0
 windows_manifests() {
-  local dir=$1 url=$2 version=$3 lines id file kind arch folder hash bits
-  lines=$(cat)
-  # (The version file is the first: PACKAGEIDENTIFIER.yaml.)
-  id=$(awk -F '\t' '$2 == "winget" { sub(/\.yaml$/, "", $1); print $1; exit }' <<<"$lines")
-  [ -n "$id" ] || return 1
-  local installers=() scoop=()
-  while IFS=$'\t' read -r file kind arch _; do
-    hash=$(sha256sum "$dir/$file" | cut -d ' ' -f 1) || return 1
-    folder=${file%.zip}
+  local dir=$1 url=$2 version=$3 file kind arch rest
+  while IFS=$'\t' read -r file kind arch rest; do
     case $kind in
-      msi) installers+=("- Architecture: $arch" "  InstallerType: msi" "  Scope: machine"
-             "  InstallerUrl: '$url/$file'" "  InstallerSha256: ${hash^^}"
-             "  ProductCode: '$(msi_product_code "$version" "$arch")'" "  UpgradeBehavior: install") ;;
-      zip) installers+=("- Architecture: $arch" "  InstallerType: zip" "  NestedInstallerType: portable"
-             "  NestedInstallerFiles:" "  - RelativeFilePath: '$folder\\queue-selftest.exe'"
-             "    PortableCommandAlias: queue-selftest"
-             "  InstallerUrl: '$url/$file'" "  InstallerSha256: ${hash^^}")
-           [ "$arch" == x64 ] && bits=64bit || bits=32bit
-           scoop+=("$(printf '        "%s": {\n            "url": "%s",\n            "hash": "%s",\n            "extract_dir": "%s"\n        }' \
-             "$bits" "$url/$file" "$hash" "$folder")") ;;
+      msi) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(msi_product_code "$version" "$arch")" ;;
+      zip | winget | scoop) printf '%s\t%s\t%s\n' "$file" "$kind" "$arch" ;;
     esac
-  # (The MSIs first: winget takes the first of installers it finds as good.)
-  done < <(awk -F '\t' '$2 == "msi"' <<<"$lines"; awk -F '\t' '$2 == "zip"' <<<"$lines")
-  local head="PackageIdentifier: $id"$'\n'"PackageVersion: $version"
-  local schema="# yaml-language-server: \$schema=https://aka.ms/winget-manifest"
-  printf '%s\n' "$schema.version.$winget_schema.schema.json" "$head" "DefaultLocale: en-US" \
-    "ManifestType: version" "ManifestVersion: $winget_schema" >"$dir/$id.yaml" &&
-    printf '%s\n' "$schema.installer.$winget_schema.schema.json" "$head" "Installers:" "${installers[@]}" \
-      "ManifestType: installer" "ManifestVersion: $winget_schema" >"$dir/$id.installer.yaml" &&
-    printf '%s\n' "$schema.defaultLocale.$winget_schema.schema.json" "$head" "PackageLocale: en-US" \
-      "Publisher: $windows_publisher" "PackageName: queue-selftest" "PackageUrl: '$url'" "License: MIT" \
-      "ShortDescription: $windows_description" "Moniker: queue-selftest" \
-      "ManifestType: defaultLocale" "ManifestVersion: $winget_schema" >"$dir/$id.locale.en-US.yaml" || return 1
-  local scoop_file
-  scoop_file=$(awk -F '\t' '$2 == "scoop" { print $1 }' <<<"$lines")
-  {
-    printf '{\n    "version": "%s",\n    "description": "%s",\n    "homepage": "%s",\n    "license": "MIT",\n' \
-      "$version" "$windows_description" "$url"
-    printf '    "architecture": {\n'
-    local i
-    for i in "${!scoop[@]}"; do
-      printf '%s%s\n' "${scoop[$i]}" "$([ "$i" -eq $((${#scoop[@]} - 1)) ] || echo ,)"
-    done
-    printf '    },\n    "bin": "queue-selftest.exe"\n}\n'
-  } >"$dir/$scoop_file"
+  done | "$(dirname "${BASH_SOURCE[0]}")/windows-manifests" "$dir" "$url" "$version" "$winget_schema" \
+    "$windows_publisher" "$windows_description"
 }

@@ -75,8 +75,10 @@ case_user() {
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade to the release signed by the successor key"; }
   # (Debian 13's rpm, as the root of a user namespace, says it makes no
   # private mounts: nothing of the keys.)
-  ! grep -i 'warning' "$work/dnf.log" | grep -v 'private mounts in chroot not implemented' >&2 ||
+  if grep -i 'warning' "$work/dnf.log" | grep -qv 'private mounts in chroot not implemented'; then
+    grep -i -A 3 'warning' "$work/dnf.log" >&2
     fail "dnf warns as it upgrades to the release signed by the successor key"
+  fi
   expect_rpm_installed "$after"
   expect_keyring "$after" "$build_dir/release-after-next"
   expect_keys "$(release_key)" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")"

@@ -278,7 +278,7 @@ case_token() {
 }
 
 # The winget manifest, as winget reads it: three files of one package and
-# version, the release's, of the schema they name; for each architecture an
+# version, the release's, each valid by the schema it names; for each architecture an
 # MSI installer of the MSI's own product code, listed first (winget takes
 # it), and a ZIP one whose portable program is a file inside the ZIP; every
 # URL a file of the release at its URL, every hash that file's SHA-256.
@@ -287,7 +287,8 @@ case_winget() {
   expect_manifests winget
 }
 
-# The Scoop manifest, as Scoop reads it: the release's version; for each
+# The Scoop manifest, as Scoop reads it, valid by Scoop's schema: the
+# release's version; for each
 # architecture (64bit, 32bit) the ZIP at the release's URL, its SHA-256, and
 # the folder inside it that holds the program `bin` names.
 properties scoop plain needs=release
@@ -296,13 +297,17 @@ case_scoop() {
 }
 
 # Checks the manifests of the kind $1 against the release, in Python, which
-# reads YAML and JSON as the tools do.
+# reads YAML and JSON as the tools do: each valid by its tool's own schema
+# (tests/schemas/), which the winget files name.
 expect_manifests() {
   require_tool msiinfo
-  capture python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" <<'PYEOF'
+  capture python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" "$source_dir/tests/schemas" <<'PYEOF'
 import hashlib, json, subprocess, sys, zipfile
-import yaml
-kind, folder, url, version, manifest = sys.argv[1:]
+import jsonschema, yaml
+kind, folder, url, version, manifest, schemas = sys.argv[1:]
+def valid(name, data, schema):
+    errors = sorted(jsonschema.Draft7Validator(json.load(open(schema))).iter_errors(data), key=str)
+    if errors: fail(f'{name} is not valid by {schema.rsplit("/", 1)[-1]}: {errors[0].message}')
 rows = [line.split('\t') for line in manifest.splitlines()]
 def named(k): return [r for r in rows if r[1] == k]
 def fail(message): sys.exit(message)
@@ -330,6 +335,7 @@ if kind == 'winget':
         schema = text.splitlines()[0]
         if not schema.endswith(f".{data['ManifestType']}.{data['ManifestVersion']}.schema.json"):
             fail(f'{name} names the schema {schema}')
+        valid(name, data, f"{schemas}/winget/manifest.{data['ManifestType']}.{data['ManifestVersion']}.json")
         if str(data['PackageVersion']) != version: fail(f"{name} is of version {data['PackageVersion']}")
         files[data['ManifestType']] = data
     if sorted(files) != ['defaultLocale', 'installer', 'version']: fail(f'the manifest files are {sorted(files)}')
@@ -352,6 +358,7 @@ if kind == 'winget':
     if sorted(seen) != expected: fail(f'the installers are {sorted(seen)}, expected {expected}')
 else:
     data = json.load(open(f"{folder}/{named('scoop')[0][0]}"))
+    valid(named('scoop')[0][0], data, f"{schemas}/scoop/schema.json")
     if data['version'] != version: fail(f"the manifest is of version {data['version']}")
     bits = {'x64': '64bit', 'x86': '32bit'}
     if sorted(data['architecture']) != sorted(bits[a] for a in archs): fail(f"its architectures are {sorted(data['architecture'])}")

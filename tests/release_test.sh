@@ -88,6 +88,29 @@ case_foreign_file() {
     fail "scripts/release changed the folder it refused"
 }
 
+# A signed release to be published at a file: URL, which winget's and
+# Scoop's manifests cannot name (their schemas take http and https alone):
+# it says in one line that it writes none, and holds the manifest's other
+# files alone, every one SHA256SUMS lists as sha256sum -c takes it. (Of the
+# builds release.made brought up to date, with no code signing.)
+properties file_url plain cores needs=release lock=install_manifest timeout=900
+case_file_url() {
+  local keys=$work/keys key dir=$work/release found expected
+  ends_with_case "$keys"
+  key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=file:///srv/queue-selftest \
+    QUEUE_SELFTEST_RELEASE_UNCOMMITTED=yes run_limit=800 limited "$source_dir/scripts/release" "$dir" >"$work/log" 2>&1 ||
+    { cat "$work/log" >&2; fail "scripts/release failed"; }
+  grep -qx "scripts/release: writing no winget or Scoop manifest: winget and Scoop take an http or https URL, not file:///srv/queue-selftest" "$work/log" ||
+    fail "scripts/release did not say it writes no manifest"
+  found=$(cd "$dir" && ls -A | sort)
+  expected=$(awk -F '\t' '$2 != "winget" && $2 != "scoop" { print $1 }' <<<"$manifest" | sort)
+  [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
+  (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
+  [ "$(wc -l <"$dir/SHA256SUMS")" -eq "$(awk -F '\t' '$8 == "yes" && $2 != "winget" && $2 != "scoop"' <<<"$manifest" | wc -l)" ] ||
+    fail "SHA256SUMS lists $(wc -l <"$dir/SHA256SUMS") files"
+}
+
 # A signed release of a git work tree with a change not committed, a file
 # changed or a new one, is refused with one line, before anything is
 # written (its source archive would not be the commit it names).
