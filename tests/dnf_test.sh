@@ -74,8 +74,15 @@ case_user() {
   manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
   dnf_run upgrade || { cat "$work/dnf.log" >&2; fail "dnf cannot upgrade to the release signed by the successor key"; }
   # (Debian 13's rpm, as the root of a user namespace, says it makes no
-  # private mounts: nothing of the keys.)
-  if grep -i 'warning' "$work/dnf.log" | grep -qv 'private mounts in chroot not implemented'; then
+  # private mounts: nothing of the keys. It says too that the first key has
+  # expired, which it has, as dnf imports every key of the keyring file
+  # installed, the next release's: dnf knows a key by its signing subkey,
+  # rpm by its primary, so dnf never finds a key with a subkey installed.)
+  local first
+  first=$(release_key | tail -c 17)
+  if awk -v first="$first" '$0 == "warning: Certificate " first ":" { notice = 1; next }
+      /^ / && notice { next } { notice = 0 } tolower($0) ~ /warning/' "$work/dnf.log" |
+      grep -qv 'private mounts in chroot not implemented'; then
     grep -i -A 3 'warning' "$work/dnf.log" >&2
     fail "dnf warns as it upgrades to the release signed by the successor key"
   fi

@@ -11,6 +11,10 @@
 # gives it Windows line ends. Files that no package installed (the
 # program's own) are left out.
 cmake_minimum_required(VERSION 3.20)
+# (Links resolved before ../ is taken away, as the linker's paths need.)
+if(POLICY CMP0152)
+  cmake_policy(SET CMP0152 NEW)
+endif()
 
 file(STRINGS "${MAP}" lines)
 set(inputs)
