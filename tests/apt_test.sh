@@ -30,17 +30,8 @@ default_on=host
 properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
 case_user() {
   local release=$1 root=$work/root before files next after recipe
-  require_tool mmdebstrap
-  if [ "$(id -u)" -ne 0 ]; then
-    as_root=(sudo -n)
-    sudo -n true 2>/dev/null || fail "a root of $release is made and entered as root, or through sudo without a password"
-  fi
-  at_end "${as_root[*]} rm -rf --one-file-system $(printf '%q' "$root")"
-  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$release" "$root" --include=curl,gpgv,libfaketime \
-    >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
-  printf '#!/bin/sh\nexec "$@"\n' >"$work/sudo"
-  "${as_root[@]}" rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/* &&
-    "${as_root[@]}" install -m 755 "$work/sudo" "$root/usr/local/bin/sudo" || fail "the root cannot be set up"
+  make_root "$release" --include=curl,gpgv,libfaketime
+  "${as_root[@]}" rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/* || fail "the root cannot be set up"
   serve
   publish "$build_dir/release"
   recipe=$(readme_recipe "### Debian and Ubuntu (each architecture the table names for them)" 2)
@@ -154,6 +145,45 @@ expect_keyring() {
 # The README's recipe: its sh block $2 of the section $1, with the URL, the
 # version and the announced fingerprint (the release key's, as the
 # releaser's keyring has it) in place.
+# A Debian user of the release $1 whose system is as a fresh minimal image
+# has it (scripts/debian-root): its archive's sources, no package lists
+# read, and no curl: the README's recipe, run whole as written (the user
+# answering yes where apt asks), installs
+# what it takes from the system's archive, then the keyring package and the
+# program from the repository.
+properties fresh_user plain needs=release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=900
+case_fresh_user() {
+  local release=$1 root=$work/root
+  make_root "$release"
+  [ -z "$(find "$root/var/lib/apt/lists" -maxdepth 1 -type f ! -name lock)" ] || fail "the $release root has package lists"
+  [ ! -e "$root/usr/bin/curl" ] || fail "the $release root has curl"
+  serve
+  publish "$build_dir/release"
+  # (The user answers yes where apt asks: curl brings libraries with it.)
+  yes | as_user "$(readme_recipe "### Debian and Ubuntu (each architecture the table names for them)" 2)" >"$work/recipe.log" 2>&1 ||
+    { cat "$work/recipe.log" >&2; fail "the README's recipe fails on a fresh $release system"; }
+  expect_installed "$version"
+}
+
+# make_root RELEASE [MMDEBSTRAP-OPTION...]: makes $root a fresh minimal root
+# of the Debian release RELEASE (scripts/debian-root), removed as the case
+# ends, with a stand-in sudo that runs its command; entered as root, or by
+# another user through sudo (as_root).
+make_root() {
+  local release=$1
+  shift
+  require_tool mmdebstrap
+  if [ "$(id -u)" -ne 0 ]; then
+    as_root=(sudo -n)
+    sudo -n true 2>/dev/null || fail "a root of $release is made and entered as root, or through sudo without a password"
+  fi
+  at_end "${as_root[*]} rm -rf --one-file-system $(printf '%q' "$root")"
+  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$release" "$root" "$@" \
+    >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
+  printf '#!/bin/sh\nexec "$@"\n' >"$work/sudo"
+  "${as_root[@]}" install -m 755 "$work/sudo" "$root/usr/local/bin/sudo" || fail "the root cannot be set up"
+}
+
 readme_recipe() {
   guide_block "$source_dir/README.md" "$1" "$2" |
     sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(announced_key)|g"
