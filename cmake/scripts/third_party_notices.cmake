@@ -29,6 +29,10 @@ list(REMOVE_DUPLICATES inputs)
 
 set(packages)
 foreach(input IN LISTS inputs)
+  # (The link-time optimiser's objects, the program's own, are gone.)
+  if(NOT EXISTS "${input}")
+    continue()
+  endif()
   file(REAL_PATH "${input}" path)
   execute_process(COMMAND dpkg-query -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE status
                   ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
