@@ -219,8 +219,10 @@ case_authenticode() {
     grep -qx $'\t\tSubject: /CN=the queue-selftest authors' "$out" || fail "$file is not signed by the release's certificate"
     grep -qx $'\tSigning time: '"$(date -u -d "@$time" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
       fail "$file is not signed at $(date -u -d "@$time"): $(grep 'Signing time' "$out")"
+    # (osslsigncode 2.9 says "<tab>Timestamp time: T"; Debian 12's own 2.5,
+    # "The signature is timestamped: T".)
     grep -qx 'Timestamp Server Signature verification: ok' "$out" &&
-      grep -qx $'\tTimestamp time: '"$(date -u -d "@$stamped" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
+      grep -qxE $'(\tTimestamp time|The signature is timestamped): '"$(date -u -d "@$stamped" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
       fail "$file is not timestamped by the release's authority at $(date -u -d "@$stamped"): $(grep -i timestamp "$out")"
     capture "${verify[@]}" -time "$after" -in "$file"
     expect_status 0
