@@ -91,18 +91,34 @@ case_foreign_file() {
 # A signed release to be published at a file: URL, which winget's and
 # Scoop's manifests cannot name (their schemas take http and https alone):
 # it says in one line that it writes none, and holds the manifest's other
-# files alone, every one SHA256SUMS lists as sha256sum -c takes it. (Of the
-# builds release.made brought up to date, with no code signing.)
+# files alone, every one SHA256SUMS lists as sha256sum -c takes it. Its
+# Windows files are signed with release.made's certificate untimestamped,
+# as the releaser asks with `none`: it says so, with the certificate's
+# end, and no signature holds a timestamp. (Of the builds release.made
+# brought up to date.)
 properties file_url plain cores needs=release lock=install_manifest timeout=900
 case_file_url() {
-  local keys=$work/keys key dir=$work/release found expected
+  local keys=$work/keys key dir=$work/release found expected certificates end
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
+  certificates=$(release_certificates)
   GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=file:///srv/queue-selftest \
+    QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificates/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$certificates/releaser.locked.key \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$certificates/releaser.passphrase QUEUE_SELFTEST_TIMESTAMP_URLS=none \
     QUEUE_SELFTEST_RELEASE_UNCOMMITTED=yes run_limit=800 limited "$source_dir/scripts/release" "$dir" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: writing no winget or Scoop manifest: winget and Scoop take an http or https URL, not file:///srv/queue-selftest" "$work/log" ||
     fail "scripts/release did not say it writes no manifest"
+  end=$(date -u -d "$(openssl x509 -noout -enddate -in "$certificates/releaser.pem" | cut -d = -f 2)" +%F)
+  grep -qx "scripts/release: writing their signatures untimestamped: QUEUE_SELFTEST_TIMESTAMP_URLS is none, so Windows takes them until the certificate ends, on $end" "$work/log" ||
+    fail "scripts/release did not say it signs untimestamped: $(grep -i timestamp "$work/log")"
+  local msi
+  for msi in $(manifest_select kind=msi <<<"$manifest" | cut -f 1); do
+    capture osslsigncode verify -CAfile "$certificates/ca.pem" -in "$dir/$msi"
+    expect_status 0
+    grep -qx 'Signature verification: ok' "$out" || fail "$msi's signature is not good: $(tail -n 3 "$out")"
+    ! grep -qiE 'Timestamp time|signature is timestamped' "$out" || fail "$msi's signature holds a timestamp"
+  done
   found=$(cd "$dir" && ls -A | sort)
   expected=$(awk -F '\t' '$2 != "winget" && $2 != "scoop" { print $1 }' <<<"$manifest" | sort)
   [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
