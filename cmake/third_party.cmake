@@ -18,10 +18,6 @@ function(third_party_components target)
   if(NOT QUEUE_SELFTEST_NOTICES)
     return()
   endif()
-  set(crlf OFF)
-  if(arg_CRLF)
-    set(crlf ON)
-  endif()
   set(map ${PROJECT_BINARY_DIR}/${target}.map)
   set(script ${PROJECT_SOURCE_DIR}/cmake/scripts/third_party_notices.cmake)
   target_link_options(${target} PRIVATE -Wl,-Map=${map})
@@ -29,6 +25,6 @@ function(third_party_components target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -DMAP=${map} -DCOMPONENTS=${PROJECT_BINARY_DIR}/${target}.components
-            -DNOTICES=${arg_NOTICES} -DPROGRAM=queue-selftest -DCRLF=${crlf} -P ${script}
+            -DNOTICES=${arg_NOTICES} -DPROGRAM=queue-selftest -DCRLF=${arg_CRLF} -P ${script}
     VERBATIM)
 endfunction()

@@ -24,7 +24,7 @@ apt_component=main
 
 # release_url_check URL: fails, saying why in `refusal`, unless URL is one an apt
 # .sources and a dnf .repo file can hold as it is, on one line, and the
-# installers and manifests of Windows quoted as they are: http, https or file,
+# MSIs' help link quoted as it is (an SQL string): http, https or file,
 # with no blank, quote, backslash or control character anywhere and no
 # trailing slash.
 release_url_check() {

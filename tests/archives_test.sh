@@ -59,7 +59,7 @@ expect_notices() {
   text=$(tr -d '\r' <"$notices")
   shift
   for pattern; do
-    package=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$pattern" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1)
+    package=$(installed_package "$pattern")
     [ -n "$package" ] || fail "no package $pattern is installed here"
     version=$(dpkg-query -W -f '${Version}' "$package")
     grep -qx -- "- $package $version (.*)" <<<"$text" || fail "$notices does not list $package $version"

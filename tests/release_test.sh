@@ -103,9 +103,8 @@ case_file_url() {
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
   certificates=$(release_certificates)
   GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=file:///srv/queue-selftest \
-    QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificates/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$certificates/releaser.locked.key \
-    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$certificates/releaser.passphrase QUEUE_SELFTEST_TIMESTAMP_URLS=none \
-    QUEUE_SELFTEST_RELEASE_UNCOMMITTED=yes run_limit=800 limited "$source_dir/scripts/release" "$dir" >"$work/log" 2>&1 ||
+    QUEUE_SELFTEST_TIMESTAMP_URLS=none QUEUE_SELFTEST_RELEASE_UNCOMMITTED=yes run_limit=800 \
+    with_release_certificate limited "$source_dir/scripts/release" "$dir" >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; fail "scripts/release failed"; }
   grep -qx "scripts/release: writing no winget or Scoop manifest: winget and Scoop take an http or https URL, not file:///srv/queue-selftest" "$work/log" ||
     fail "scripts/release did not say it writes no manifest"
@@ -275,7 +274,7 @@ PYTHON
 # linked into FILE, under LICENCE, with its package URL.
 expect_linked() {
   local package version purl
-  package=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$2" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1)
+  package=$(installed_package "$2")
   [ -n "$package" ] || fail "no package $2 is installed here"
   version=$(dpkg-query -W -f '${Version}' "$package")
   purl="pkg:deb/debian/$package@$(sed 's/+/%2B/g; s/:/%3A/g' <<<"$version")?arch=$(dpkg-query -W -f '${Architecture}' "$package")&distro=debian-$(. /etc/os-release && echo "$VERSION_ID")"

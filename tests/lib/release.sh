@@ -127,3 +127,10 @@ announced_key() {
 release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
 
 host_arch() { dpkg --print-architecture; }
+
+# installed_package PATTERN: of this machine's installed packages whose
+# names PATTERN (dpkg-query's) matches, the newest by name (the default
+# GCC's libraries, where several are).
+installed_package() {
+  dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$1" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1
+}

@@ -7,40 +7,44 @@
 
 # throwaway_key HOME NAME [ALGORITHM [PASSPHRASE [EXPIRY]]]: makes the
 # keyring folder HOME with one secret key, NAME <NAME@example.invalid>, as
-# RELEASING.md has the releaser make theirs: a primary key that only
-# certifies, with a subkey that signs, both of gpg's ALGORITHM (default
-# ed25519; nistp256/ecdsa, say, for ECDSA, as gpg's subkeys take it), locked by PASSPHRASE (default none), expiring after EXPIRY
-# (default never; `expired` makes one that expired in 2020,
-# `expired_subkey` one whose signing subkey did, its primary never
-# expiring), and prints the primary's fingerprint. HOME/passphrase is what
-# the pinentry answers: a case changes it to give a wrong one.
+# RELEASING.md has the releaser make theirs (new_key), of gpg's ALGORITHM
+# (default ed25519; nistp256/ecdsa, say, for ECDSA, as gpg's subkeys take
+# it), locked by PASSPHRASE (default none), expiring after EXPIRY (default
+# never; `expired` makes one that expired in 2020, `expired_subkey` one
+# whose signing subkey did, its primary never expiring), and prints the
+# primary's fingerprint. HOME/passphrase is what the pinentry answers: a
+# case changes it to give a wrong one.
 throwaway_key() {
-  local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=() primary fingerprint
+  local home=$1 name=$2 algorithm=${3:-ed25519} passphrase=${4-} expiry=${5:-never} made=() primary
   throwaway_keyring "$home" "$passphrase" || return 1
   primary=$expiry
   case $expiry in
     expired) made=(--faked-system-time 20200101T000000) expiry=1d primary=1d ;;
     expired_subkey) made=(--faked-system-time 20200101T000000) expiry=1d primary=never ;;
   esac
-  local gpg=(gpg --batch --pinentry-mode loopback --passphrase "$passphrase" "${made[@]}")
-  fingerprint=$(GNUPGHOME=$home "${gpg[@]}" --status-fd 1 --quick-gen-key "$name <$name@example.invalid>" "$algorithm" cert "$primary" \
-    2>"$home/made.log" | awk '$2 == "KEY_CREATED" { print $4 }') && [ -n "$fingerprint" ] &&
-    GNUPGHOME=$home "${gpg[@]}" --quick-add-key "$fingerprint" "$algorithm" sign "$expiry" 2>>"$home/made.log" &&
-    [ -n "$(signing_subkey "$home" "$fingerprint")" ] || { cat "$home/made.log" >&2; return 1; }
-  echo "$fingerprint"
+  new_key "$home" "$name" "$algorithm" "$primary" "$expiry" --passphrase "$passphrase" "${made[@]}"
 }
 
 # add_key HOME NAME [SUBKEY]: adds to the keyring folder HOME, whose
-# passphrase is none, a key as throwaway_key makes one, expiring after 2
-# years, and prints its primary's fingerprint; SUBKEY `none` makes it
-# without its signing subkey, a primary that only certifies.
-add_key() {
-  local gpg=(gpg --batch --yes --pinentry-mode loopback --passphrase '') fingerprint
-  fingerprint=$(GNUPGHOME=$1 "${gpg[@]}" --status-fd 1 --quick-gen-key "$2 <$2@example.invalid>" ed25519 cert 2y 2>"$1/added.log" |
-    awk '$2 == "KEY_CREATED" { print $4 }') && [ -n "$fingerprint" ] &&
-    { [ "${3-}" == none ] || { GNUPGHOME=$1 "${gpg[@]}" --quick-add-key "$fingerprint" ed25519 sign 2y 2>>"$1/added.log" &&
-      [ -n "$(signing_subkey "$1" "$fingerprint")" ]; }; } ||
-    { cat "$1/added.log" >&2; return 1; }
+# passphrase is none, an Ed25519 key as throwaway_key makes one, expiring
+# after 2 years, and prints its primary's fingerprint; SUBKEY `none` makes
+# it without its signing subkey, a primary that only certifies.
+add_key() { new_key "$1" "$2" ed25519 2y "${3:-2y}" --passphrase '' --yes; }
+
+# new_key HOME NAME ALGORITHM PRIMARY SUBKEY GPG-OPTION...: makes in the
+# keyring folder HOME the key NAME <NAME@example.invalid>: a primary of gpg's
+# ALGORITHM that only certifies, expiring after PRIMARY, with a subkey of
+# it that signs, expiring after SUBKEY (none: no subkey), gpg given the
+# options (its passphrase, its clock); prints the primary's fingerprint.
+new_key() {
+  local home=$1 name=$2 algorithm=$3 primary=$4 subkey=$5 fingerprint
+  shift 5
+  local gpg=(gpg --batch --pinentry-mode loopback "$@")
+  fingerprint=$(GNUPGHOME=$home "${gpg[@]}" --status-fd 1 --quick-gen-key "$name <$name@example.invalid>" "$algorithm" cert "$primary" \
+    2>"$home/made.log" | awk '$2 == "KEY_CREATED" { print $4 }') && [ -n "$fingerprint" ] &&
+    # (gpg ends well where it makes no subkey: of an algorithm that cannot sign.)
+    { [ "$subkey" == none ] || { GNUPGHOME=$home "${gpg[@]}" --quick-add-key "$fingerprint" "$algorithm" sign "$subkey" 2>>"$home/made.log" &&
+      [ -n "$(signing_subkey "$home" "$fingerprint")" ]; }; } || { cat "$home/made.log" >&2; return 1; }
   echo "$fingerprint"
 }
 
@@ -97,12 +101,13 @@ lock_certificate_key() {
 # suite makes (release.made): ca.pem, releaser.pem, whose key is locked, and
 # its timestamp authority's tsa.pem (throwaway_tsa);
 # with_release_certificate COMMAND...: COMMAND run with the settings that
-# sign with it, timestamped by that authority (as .ci/run gives them).
+# sign with it, timestamped by that authority (as .ci/run gives them), or by
+# none where QUEUE_SELFTEST_TIMESTAMP_URLS is given as `none`.
 release_certificates() { echo "$build_dir/release-certificate"; }
 with_release_certificate() {
   local dir
   dir=$(release_certificates)
-  start_timestamp_authority "$dir"
+  [ "${QUEUE_SELFTEST_TIMESTAMP_URLS-}" == none ] || start_timestamp_authority "$dir"
   (export QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.locked.key \
      QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$dir/releaser.passphrase
    "$@")
