@@ -8,7 +8,10 @@
 # pattern that the file of any version matches.
 #   FILE      its name in the release folder
 #   KIND      static, deb, rpm, zip or msi (packed from a target's build),
-#             source, sbom (the bill of materials: every other file
+#             source, third-party-source (the folder of the Debian source
+#             packages of the code linked into the programs whose licence
+#             asks that its source be offered: scripts/bill-of-materials
+#             says which), sbom (the bill of materials: every other file
 #             SHA256SUMS lists, with what its programs link of other
 #             projects), sums, or what a signed release adds: signature, key,
 #             keyring-deb and keyring-rpm (the package of the keys, for
@@ -24,7 +27,7 @@
 #   PROGRAM   the program of that build it ships
 #   PACKAGE   the package's architecture in its own words (dpkg's, rpm's)
 #   SIGNED    yes: in a signed release alone
-#   LISTED    yes: SHA256SUMS lists it
+#   LISTED    yes: SHA256SUMS lists it (a folder: each of its files)
 # The release (scripts/release, through scripts/release_files.sh) writes
 # exactly these files, the build names its ZIP by it (cmake/packaging.cmake),
 # and every reader of a release takes the names from it.
@@ -70,6 +73,7 @@ function(release_manifest variable version)
   set(${variable}
     ${static} ${deb} ${rpm} ${zip} ${msi}
     "queue-selftest-${v}.tar.xz\tsource\t-\t-\t-\t-\tno\tyes"
+    "third-party-source\tthird-party-source\t-\t-\t-\t-\tno\tyes"
     "queue-selftest-${v}.spdx.json\tsbom\t-\t-\t-\t-\tno\tyes"
     "SHA256SUMS\tsums\t-\t-\t-\t-\tno\tno"
     "SHA256SUMS.asc\tsignature\t-\t-\t-\t-\tyes\tno"

@@ -122,8 +122,24 @@ case_file_url() {
   expected=$(awk -F '\t' '$2 != "winget" && $2 != "scoop" { print $1 }' <<<"$manifest" | sort)
   [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
   (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
-  [ "$(wc -l <"$dir/SHA256SUMS")" -eq "$(awk -F '\t' '$8 == "yes" && $2 != "winget" && $2 != "scoop"' <<<"$manifest" | wc -l)" ] ||
+  [ "$(wc -l <"$dir/SHA256SUMS")" -eq "$(listed_files "$dir" "$(awk -F '\t' '$2 != "winget" && $2 != "scoop"' <<<"$manifest")" | wc -l)" ] ||
     fail "SHA256SUMS lists $(wc -l <"$dir/SHA256SUMS") files"
+}
+
+# A release where apt can fetch no source of the C library (its lists,
+# APT_CONFIG's, name no archive) stops, with a last line that names the
+# source packages, before it packs anything: its folder stays empty. (Of
+# the builds release.made brought up to date.)
+properties source_unavailable plain needs=release lock=install_manifest timeout=900
+case_source_unavailable() {
+  local dir=$work/release
+  mkdir "$work/parts"
+  printf '%s\n' 'Dir::Etc::sourcelist "/dev/null";' "Dir::Etc::sourceparts \"$work/parts\";" >"$work/apt.conf"
+  APT_CONFIG=$work/apt.conf run_limit=800 capture "$source_dir/scripts/release" "$dir"
+  expect_status 1
+  tail -n 1 "$err" | grep -qx "scripts/release: FAILED: third-party-source: apt could not fetch the source packages glibc=[^ ]*\( glibc=[^ ]*\)* (log: .*)" ||
+    fail "scripts/release said '$(tail -n 1 "$err")'"
+  [ -z "$(ls -A "$dir")" ] || fail "scripts/release wrote $(ls -A "$dir" | paste -s -d ' ') before it stopped"
 }
 
 # A signed release of a git work tree with a change not committed, a file
@@ -175,7 +191,7 @@ case_checksums() {
   [ "$found" == "$(cut -f 1 <<<"$manifest" | sort)" ] ||
     fail "the release holds $(echo $found), expected $(cut -f 1 <<<"$manifest" | paste -s -d ' ')"
   found=$(sed 's/^[0-9a-f]*  //' "$dir/SHA256SUMS" | sort)
-  [ "$found" == "$(manifest_select listed=yes <<<"$manifest" | cut -f 1 | sort)" ] ||
+  [ "$found" == "$(listed_files "$dir")" ] ||
     fail "SHA256SUMS lists $(echo $found), expected the manifest's listed files"
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
 }
@@ -194,7 +210,7 @@ case_sbom() {
   require_tool python3
   sbom_facts "$dir/$sbom" >"$work/facts" || fail "$sbom is not an SPDX 2.3 document the schema takes"
   found=$(sed -n 's/^file //p' "$work/facts" | sort)
-  expected=$(cd "$dir" && manifest_select listed=yes <<<"$manifest" | cut -f 1 | grep -vx "$sbom" | xargs sha256sum | awk '{ print "./" $2, $1 }' | sort)
+  expected=$(cd "$dir" && listed_files . | grep -vx "$sbom" | xargs sha256sum | awk '{ print "./" $2, $1 }' | sort)
   [ "$found" == "$expected" ] || fail "$sbom lists $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | head -n 3)"
   for arch in $(release_archs static | tr , ' '); do
     gnu=-$arch-cross
@@ -211,6 +227,54 @@ case_sbom() {
   done
 }
 
+# The C library's source, which its licence (the LGPL) asks to be offered
+# from where the static programs are: for each static program, the Debian
+# source package of the glibc its libc.a was built from, at that version
+# (this machine's libc6-dev's own source; a cross package's, the glibc it
+# was built using, as its Built-Using field says), in third-party-source/:
+# its .dsc and every file the .dsc names, each with the SHA-256 the .dsc
+# gives it, and no other file; the bill of materials names that .dsc as
+# the source of the package linked in; and the program's read-me says
+# where the source is.
+properties third_party_source plain needs=release
+case_third_party_source() {
+  local dir=$build_dir/release folder arch package version dsc named=() readme
+  folder=$(release_file third-party-source)
+  [ -d "$dir/$folder" ] || fail "the release has no folder $folder"
+  sbom_facts "$dir/$(release_file sbom)" >"$work/facts" || fail "the bill of materials cannot be read"
+  for arch in $(release_archs static | tr , ' '); do
+    if [ "$arch" == "$(host_arch)" ]; then
+      package=libc6-dev
+      version=$(dpkg-query -W -f '${source:Version}' "$package")
+    else
+      package=libc6-dev-$arch-cross
+      version=$(dpkg-query -W -f '${Built-Using}' "$package" | grep -o 'glibc (= [^)]*)' | sed 's/^glibc (= //; s/)$//')
+    fi
+    [ -n "$version" ] || fail "no glibc version of $package is known here"
+    dsc=glibc_${version#*:}.dsc
+    [ -f "$dir/$folder/$dsc" ] || fail "$folder holds no $dsc, the source of $package: $(ls "$dir/$folder" | paste -s -d ' ')"
+    [ "$(sed -n 's/^Source: //p; s/^Version: //p' "$dir/$folder/$dsc" | paste -s -d ' ')" == "glibc $version" ] ||
+      fail "$dsc is not the source package glibc $version"
+    grep -qxF "source $package $(dpkg-query -W -f '${Version}' "$package") $folder/$dsc" "$work/facts" ||
+      fail "the bill of materials does not name $folder/$dsc the source of $package: $(grep "^source $package " "$work/facts")"
+    named+=("$dsc")
+    readme=$(tar -xOJf "$dir/$(release_file static "$arch")" --wildcards '*/README')
+    grep -qF "$folder/" <<<"$readme" || fail "the read-me of $(release_file static "$arch") does not say where its C library's source is"
+  done
+  local sum size file
+  for dsc in $(printf '%s\n' "${named[@]}" | sort -u); do
+    while read -r sum size file; do
+      [ "$(sha256sum <"$dir/$folder/$file" | cut -d ' ' -f 1)" == "$sum" ] && [ "$(stat -c %s "$dir/$folder/$file")" == "$size" ] ||
+        fail "$folder/$file is not the file $dsc names"
+      named+=("$file")
+    done < <(awk '/^Checksums-Sha256:/ { take = 1; next } /^[^ ]/ { take = 0 } take' "$dir/$folder/$dsc")
+  done
+  local other
+  other=$(comm -23 <(ls "$dir/$folder" | sort) <(printf '%s\n' "${named[@]}" | sort -u))
+  [ -z "$other" ] || fail "$folder holds $other, which no source package names"
+  echo "the C library's source: $(ls "$dir/$folder" | paste -s -d ' ')"
+}
+
 # A bill of materials that disagrees with the release's files, as a row of
 # the table below: one that leaves a file out, gives a file another's
 # SHA-256, or lists a file the release does not hold; the release's own
@@ -220,7 +284,7 @@ properties sbom_refused plain needs=release params=left_out,other_hash,not_held
 case_sbom_refused() {
   local dir=$build_dir/release sbom described expected
   sbom=$(release_file sbom)
-  described=$(manifest_select listed=yes <<<"$manifest" | grep -v "^$sbom	" | sort)
+  described=$(listed_files "$dir" | grep -vx "$sbom")
   python3 - "$1" "$dir/$sbom" >"$work/$sbom" <<'PYTHON' || fail "no faulty copy of $sbom could be made"
 import json, sys
 row, path = sys.argv[1:3]
@@ -246,6 +310,33 @@ PYTHON
   expect_stderr "bill-of-materials: $work/$sbom: $expected"$'\n'
 }
 
+# The bill of materials refused as it is written, as a row of the table
+# below: for a release that holds no source of the C library (its files
+# described without their third-party-source rows), or with a table of
+# licences that does not know GCC's runtime's source package; each in one
+# line that names the package, and nothing on standard output.
+properties sbom_write_refused plain needs=release params=no_source,no_licence
+case_sbom_write_refused() {
+  local dir=$build_dir/release sbom folder described table=$source_dir/packaging/licences.tsv expected
+  sbom=$(release_file sbom)
+  folder=$(release_file third-party-source)
+  described=$(manifest_select listed=yes <<<"$manifest" | awk -F '\t' -v sbom="$sbom" -v folder="$folder" '$1 != sbom && $1 != folder'
+    cd "$dir" && find "$folder" -type f | awk '{ print $0 "\tthird-party-source\t-\t-\t-\t-\tno\tyes" }')
+  case $1 in
+    no_source)
+      described=$(grep -v "^$folder/" <<<"$described")
+      expected="bill-of-materials: the release holds no source of glibc [^ ]* (glibc_[^ ]*\.dsc), which libc6-dev[a-z0-9-]* is built from" ;;
+    no_licence)
+      table=$work/licences.tsv
+      grep -v '^gcc' "$source_dir/packaging/licences.tsv" >"$table"
+      expected="bill-of-materials: packaging/licences.tsv gives no licence of the source package gcc-[a-z0-9-]*" ;;
+  esac
+  run_status "$source_dir/scripts/bill-of-materials" write "$dir" 1.0.0 0 "$source_dir/build" "$table" <<<"$described" >"$out" 2>"$err"
+  expect_status 1
+  expect_stdout ""
+  grep -qx "$expected" "$err" || fail "bill-of-materials said '$(cat "$err")'"
+}
+
 # sbom_facts SBOM: the SPDX document SBOM, valid by the SPDX 2.3 schema, as
 # lines: "file NAME SHA-256" for each file, and "link FILE PACKAGE VERSION
 # PURL LICENCE" for each package linked into a file.
@@ -266,6 +357,9 @@ for link in document["relationships"]:
         purl = [r["referenceLocator"] for r in package["externalRefs"] if r["referenceType"] == "purl"]
         print("link", files[link["spdxElementId"]]["fileName"][2:], package["name"], package["versionInfo"], *purl,
               package["licenseDeclared"])
+    elif link["relationshipType"] == "GENERATED_FROM":
+        package = packages[link["spdxElementId"]]
+        print("source", package["name"], package["versionInfo"], files[link["relatedSpdxElement"]]["fileName"][2:])
 PYTHON
 }
 

@@ -3,8 +3,10 @@
 # Every object file the linker loaded, and every archive it took a member
 # of, that a Debian package installed (dpkg-query -S) names that package.
 # COMPONENTS lists those packages for the release's bill of materials, a
-# line each: package, version, architecture, source package, source version
-# and what of it was linked (blank-separated), with tabs between. NOTICES,
+# line each: package, version, architecture, source package, source version,
+# what of it was linked (blank-separated) and the sources it was built using
+# (its Built-Using field, as dpkg gives it: "-" where it has none), with tabs
+# between. NOTICES,
 # the notices that ship beside the program, lists each with its version and
 # what of it was linked, then holds each one's copyright file and the texts
 # of the licences in /usr/share/common-licenses those files name; CRLF
@@ -58,15 +60,22 @@ set(components)
 set(texts)
 set(licences)
 foreach(package IN LISTS packages)
-  execute_process(COMMAND dpkg-query -W "-f=\${Version}\t\${Architecture}\t\${source:Package}\t\${source:Version}"
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}\t\${Architecture}\t\${source:Package}\t\${source:Version}\t\${Built-Using}"
                   "${package}" OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX REPLACE "\t.*" "" version "${fields}")
+  string(FIND "${fields}" "\t" last REVERSE)
+  math(EXPR after "${last} + 1")
+  string(SUBSTRING "${fields}" ${after} -1 built_using)
+  string(SUBSTRING "${fields}" 0 ${last} fields)
+  if(built_using STREQUAL "")
+    set(built_using -)
+  endif()
   string(MAKE_C_IDENTIFIER "${package}" key)
   list(REMOVE_DUPLICATES linked_${key})
   list(JOIN linked_${key} ", " linked)
   string(APPEND listing "- ${package} ${version} (${linked})\n")
   list(JOIN linked_${key} " " linked)
-  string(APPEND components "${package}\t${fields}\t${linked}\n")
+  string(APPEND components "${package}\t${fields}\t${linked}\t${built_using}\n")
   file(REAL_PATH "/usr/share/doc/${package}/copyright" copyright)
   file(READ "${copyright}" text)
   string(APPEND texts "\n==== The copyright file of ${package} ${version}\n\n${text}")

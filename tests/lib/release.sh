@@ -16,6 +16,16 @@ release_file() { manifest_select "kind=$1" "arch=${2:--}" <<<"$manifest" | cut -
 # release_archs KIND: the architectures of the kind's files, with commas
 # between them, as params= takes them.
 release_archs() { manifest_select "kind=$1" <<<"$manifest" | cut -f 3 | paste -s -d ,; }
+# listed_files DIR [ROWS]: the files of the release in DIR that SHA256SUMS
+# must list, in name order, as paths from DIR: the file of each listed row
+# of ROWS (default every listed row of the manifest), and each file of a
+# row's folder.
+listed_files() {
+  local file
+  for file in $(awk -F '\t' '$8 == "yes" { print $1 }' <<<"${2-$manifest}"); do
+    if [ -d "$1/$file" ]; then (cd "$1" && find "$file" -type f); else echo "$file"; fi
+  done | sort
+}
 # package_arch KIND ARCH: the architecture, in the package's own words, of
 # the kind's file for the architecture ARCH.
 package_arch() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 6; }
