@@ -156,6 +156,32 @@ case_refused_timestamp() {
   [ ! -e "$work/release" ] || fail "scripts/release made $work/release before it stopped"
 }
 
+# RELEASING.md's naming of two timestamp authorities, run as it stands,
+# with its first authority the suite's own and its second one that nothing
+# answers at: the release asks both, in the guide's order, and stops naming
+# the second, before it writes anything (so a first that answers does not
+# hide a second that does not).
+properties timestamp_urls_as_written plain
+case_timestamp_urls_as_written() {
+  local dir=$work/certificates block first second
+  block=$(guide_block "$source_dir/RELEASING.md" "### The timestamp authorities" 1)
+  read -r first second < <(grep -o 'QUEUE_SELFTEST_TIMESTAMP_URLS="[^"]*"' <<<"$block" | cut -d '"' -f 2)
+  [ -n "$second" ] || fail "RELEASING.md names no two timestamp authorities: $block"
+  throwaway_ca "$dir" && throwaway_certificate "$dir" releaser && throwaway_tsa "$dir" ||
+    fail "no code-signing certificate or timestamp authority could be made"
+  start_timestamp_authority "$dir"
+  block=${block//$first/$QUEUE_SELFTEST_TIMESTAMP_URLS}
+  block=${block//$second/http://127.0.0.1:9/}
+  block=${block//scripts\/release/$source_dir/scripts/release}
+  mkdir "$work/releaser"
+  QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.key \
+    capture bash -c "cd $(printf %q "$work/releaser") && $block"
+  expect_status 1
+  [[ $(cat "$err") == "scripts/release: FAILED: the timestamps: the timestamp authority http://127.0.0.1:9/ did not answer: (7) "* ]] ||
+    fail "scripts/release said $(cat "$err")"
+  [ ! -e "$work/release" ] || fail "scripts/release made ../release before it stopped"
+}
+
 # Archive keys (QUEUE_SELFTEST_ARCHIVE_KEYS) scripts/release must refuse, as
 # a row of the table below, each with the one line that says why, having
 # written nothing: keys that leave out the signing key (a keyring package
