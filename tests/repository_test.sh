@@ -61,7 +61,7 @@ case_next_release() {
   expected=$(cmake -DVERSION="$after" -P "$tree/cmake/scripts/release_manifest.cmake" | manifest_select signed=no | cut -f 1 | sort)
   [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
   (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
-  [ "$(wc -l <"$unsigned/SHA256SUMS")" -eq $(($(wc -l <<<"$found") - 1)) ] ||
+  [ "$(sed 's/^[0-9a-f]*  //' "$unsigned/SHA256SUMS" | sort)" == "$(cd "$unsigned" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)" ] ||
     fail "the unsigned release's SHA256SUMS does not list its other files"
 }
 
