@@ -33,9 +33,13 @@ debian_sources_fetch() {
       *) sed -n -E 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file" ;;
     esac >"$name" || { refusal="$file cannot be read"; return 1; }
   done
+  # (Each package is asked for at its version, and each file checked against
+  # an index Debian signed: how new that index is matters not, so its dates
+  # are not checked against this machine's clock, which a reproducibility
+  # check moves.)
   local apt=(apt-get -q -o Dir::Etc::sourcelist=/dev/null -o Dir::Etc::sourceparts="$work/sources.list.d"
     -o Dir::State::Lists="$work/lists" -o Dir::Cache="$work/cache" -o APT::Sandbox::User="$(id -un)"
-    -o Acquire::Languages=none -o Acquire::IndexTargets::deb::Contents-deb::DefaultEnabled=false)
+    -o Acquire::Languages=none -o Acquire::Check-Valid-Until=false -o Acquire::Check-Date=false)
   "${apt[@]}" update || { refusal="apt could not read the source indexes of this machine's archives"; return 1; }
   (cd "$folder" && "${apt[@]}" source --download-only "$@") ||
     { refusal="apt could not fetch the source packages $*"; return 1; }
