@@ -233,9 +233,10 @@ case_sbom() {
 # (this machine's libc6-dev's own source; a cross package's, the glibc it
 # was built using, as its Built-Using field says), in third-party-source/:
 # its .dsc and every file the .dsc names, each with the SHA-256 the .dsc
-# gives it, and no other file; the bill of materials names that .dsc as
-# the source of the package linked in; and the program's read-me says
-# where the source is.
+# gives it, and no other file, which dpkg-source -x unpacks as the README
+# says, with Debian's changes applied; the bill of materials names that
+# .dsc as the source of the package linked in; and the program's read-me
+# says where the source is.
 properties third_party_source plain needs=release
 case_third_party_source() {
   local dir=$build_dir/release folder arch package version dsc named=() readme
@@ -268,6 +269,10 @@ case_third_party_source() {
         fail "$folder/$file is not the file $dsc names"
       named+=("$file")
     done < <(awk '/^Checksums-Sha256:/ { take = 1; next } /^[^ ]/ { take = 0 } take' "$dir/$folder/$dsc")
+    (cd "$work" && dpkg-source -x "$dir/$folder/$dsc" unpacked) >"$work/unpack.log" 2>&1 &&
+      [ -f "$work/unpacked/debian/rules" ] && [ -s "$work/unpacked/.pc/applied-patches" ] ||
+      { tail -n 5 "$work/unpack.log" >&2; fail "dpkg-source -x $dsc does not unpack the source with Debian's changes"; }
+    rm -rf "$work/unpacked"
   done
   local other
   other=$(comm -23 <(ls "$dir/$folder" | sort) <(printf '%s\n' "${named[@]}" | sort -u))
