@@ -145,6 +145,14 @@ case_zip() {
   entries=$(unzip -Z1 "$zip" | sort)
   expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt queue-selftest.exe)
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
+  # (cpack in the build folder, as RELEASING.md has it, makes the same ZIP,
+  # by name and entries.)
+  local build
+  build=$(dirname "$(shipped_by zip "$arch")")
+  (cd "$build" && cpack -G ZIP -B "$work/cpack") >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log" >&2; fail "cpack failed in $build"; }
+  [ "$(cd "$work/cpack" && echo *.zip)" == "${zip##*/}" ] || fail "cpack in $build makes $(cd "$work/cpack" && echo *.zip), not ${zip##*/}"
+  [ "$(unzip -Z1 "$work/cpack/${zip##*/}" | sort)" == "$entries" ] || fail "cpack's ${zip##*/} holds $(unzip -Z1 "$work/cpack/${zip##*/}" | paste -s -d ' ')"
 
   local prefix=$work/prefix wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
   run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"

@@ -122,8 +122,7 @@ case_file_url() {
   expected=$(awk -F '\t' '$2 != "winget" && $2 != "scoop" { print $1 }' <<<"$manifest" | sort)
   [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
   (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
-  [ "$(wc -l <"$dir/SHA256SUMS")" -eq "$(listed_files "$dir" "$(awk -F '\t' '$2 != "winget" && $2 != "scoop"' <<<"$manifest")" | wc -l)" ] ||
-    fail "SHA256SUMS lists $(wc -l <"$dir/SHA256SUMS") files"
+  expect_listed "$dir"
 }
 
 # A release where apt can fetch no source of the C library (its lists,
@@ -190,9 +189,7 @@ case_checksums() {
   found=$(cd "$dir" && ls -A | sort)
   [ "$found" == "$(cut -f 1 <<<"$manifest" | sort)" ] ||
     fail "the release holds $(echo $found), expected $(cut -f 1 <<<"$manifest" | paste -s -d ' ')"
-  found=$(sed 's/^[0-9a-f]*  //' "$dir/SHA256SUMS" | sort)
-  [ "$found" == "$(listed_files "$dir")" ] ||
-    fail "SHA256SUMS lists $(echo $found), expected the manifest's listed files"
+  expect_listed "$dir"
   (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
 }
 

@@ -16,15 +16,26 @@ release_file() { manifest_select "kind=$1" "arch=${2:--}" <<<"$manifest" | cut -
 # release_archs KIND: the architectures of the kind's files, with commas
 # between them, as params= takes them.
 release_archs() { manifest_select "kind=$1" <<<"$manifest" | cut -f 3 | paste -s -d ,; }
-# listed_files DIR [ROWS]: the files of the release in DIR that SHA256SUMS
-# must list, in name order, as paths from DIR: the file of each listed row
-# of ROWS (default every listed row of the manifest), and each file of a
-# row's folder.
+# listed_files DIR: the files of the release in DIR that SHA256SUMS must
+# list, in name order, as paths from DIR: every file, in a folder or not, but
+# the checksums, their signature and the repositories' indexes, which their
+# own signatures cover. (The rule itself, not the manifest's LISTED column,
+# which the release writes from.)
 listed_files() {
-  local file
-  for file in $(awk -F '\t' '$8 == "yes" { print $1 }' <<<"${2-$manifest}"); do
-    if [ -d "$1/$file" ]; then (cd "$1" && find "$file" -type f); else echo "$file"; fi
-  done | sort
+  local unlisted
+  unlisted=$(awk -F '\t' '$2 ~ /^(sums|signature|apt-index|dnf-index)$/ { print $1 }' <<<"$manifest")
+  (cd "$1" && find . -type f -printf '%P\n') |
+    awk -v unlisted="$unlisted" '
+      BEGIN { n = split(unlisted, u, "\n") }
+      { for (i = 1; i <= n; i++) if ($0 == u[i] || index($0, u[i] "/") == 1) next; print }' | sort
+}
+# Fails unless the SHA256SUMS of the release in DIR ($1) lists exactly its
+# listed_files.
+expect_listed() {
+  local found
+  found=$(sed 's/^[0-9a-f]*  //' "$1/SHA256SUMS" | sort)
+  [ "$found" == "$(listed_files "$1")" ] ||
+    fail "SHA256SUMS $(diff <(listed_files "$1") <(echo "$found") | sed -n 's/^< /leaves out /p; s/^> /lists /p' | paste -s -d ' ')"
 }
 # package_arch KIND ARCH: the architecture, in the package's own words, of
 # the kind's file for the architecture ARCH.
