@@ -186,7 +186,7 @@ make_root() {
 
 readme_recipe() {
   guide_block "$source_dir/README.md" "$1" "$2" |
-    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(announced_key)|g"
+    sed -e "s|URL/|$(release_url)/|g" -e "s|<version>|$version|g" -e "s|<fingerprint>|$(release_key)|g"
 }
 
 # The published release with the fault $1 is refused by its apt-get command

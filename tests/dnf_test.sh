@@ -88,7 +88,7 @@ case_user() {
   fi
   expect_rpm_installed "$after"
   expect_keyring "$after" "$build_dir/release-after-next"
-  expect_keys "$(release_key)" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")"
+  expect_keys "$(release_key)" "$(successor_key)"
   dnf_run remove queue-selftest || { cat "$work/dnf.log" >&2; fail "dnf cannot remove queue-selftest"; }
   manager_time=
   [ "$(root_files "${state[@]}")" == "$files" ] ||
@@ -127,7 +127,7 @@ case_skipped_release() {
   expect_rpm_installed "$version"
   troubleshooting=$(guide_block "$source_dir/README.md" "## Troubleshooting" 1 | sed "s|<version>|$after|g")
   [ -n "$troubleshooting" ] || fail "the README's troubleshooting has no commands"
-  recipe=$(dnf_recipe "$after" "$(cat "$build_dir/release-after-next/queue-selftest-archive-keyring.fingerprint")")
+  recipe=$(dnf_recipe "$after" "$(successor_key)")
   as_user "$(sed '/install \.\/queue-selftest-archive-keyring/,$d' <<<"$recipe")"$'\n'"$troubleshooting" >"$work/fix.log" 2>&1 ||
     { cat "$work/fix.log" >&2; fail "the README's troubleshooting fails"; }
   expect_rpm_installed "$after"
@@ -149,7 +149,7 @@ user_root() {
   stand_in_c_library "$build_dir/release/$(release_file rpm "$(host_arch)")"
   publish "$build_dir/release"
   stand_in_sudo "$work/bin/sudo"
-  recipe=$(dnf_recipe "$version" "$(announced_key)")
+  recipe=$(dnf_recipe "$version" "$(release_key)")
   mkdir "$work/user"
   as_user "$(sed '$d' <<<"$recipe")" >"$work/recipe.log" 2>&1 || { cat "$work/recipe.log" >&2; fail "the README's recipe fails"; }
   expect_keyring "$version" "$build_dir/release"

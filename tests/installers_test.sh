@@ -82,6 +82,98 @@ case_msi() {
   echo "ran: msiexec /i, /i (upgrade to $next), /i (downgrade, refused), /x, /x (not installed) under ${wine_run[*]}"
 }
 
+# Each MSI's tables as Windows Installer reads them, checked against its
+# rules (which wine's msiexec does not all keep): for each architecture
+# the release's MSI, the next version's and one of the same version with
+# a text changed (both made here by msi_make, of the release's files):
+# - the product code is one of its own for each architecture and version,
+#   the upgrade code and the component's code one for each architecture,
+#   every version's (an upgrade code or component code both share lets the
+#   one's install remove or break the other), and the package code one of
+#   each file: another version's or other files' is another;
+# - the summary's platform is the architecture's (Intel for x86, x64),
+#   and an x64 MSI's component is 64-bit (a 32-bit Windows refuses an MSI
+#   whose platform is x64; an x64 one puts the other into Program Files
+#   (x86));
+# - the system PATH row adds the folder first at the install and takes it
+#   away at the uninstall (=-*), and the entry in Installed apps has no
+#   Modify button (there is nothing to choose) and the release's URL as its
+#   help link.
+properties msi_tables plain needs=release
+case_msi_tables() {
+  local dir=$build_dir/release arch msi next made=()
+  require_tool msiinfo
+  require_tool msiextract
+  next=$(next_version "$version")
+  for arch in $(release_archs msi | tr , ' '); do
+    msi=$dir/$(release_file msi "$arch")
+    mkdir -p "$work/$arch/files"
+    msiextract -C "$work/$arch/unpacked" "$msi" >/dev/null || fail "$msi cannot be unpacked"
+    mv "$(find "$work/$arch/unpacked" -name queue-selftest.exe -printf '%h')"/* "$work/$arch/files/" ||
+      fail "$msi holds no queue-selftest.exe"
+    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/next.msi" "$next" "$arch" "$work/$arch/files" "$(release_url)" \
+      >"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of $next could be made"; }
+    echo "changed" >>"$work/$arch/files/README.txt"
+    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files" "$(release_url)" \
+      >>"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of other files could be made"; }
+    made+=("$arch" "$version" "$msi" "$arch" "$next" "$work/$arch/next.msi" "$arch" "$version" "$work/$arch/changed.msi")
+  done
+  capture python3 - "$(release_url)" "${made[@]}" <<'PYEOF'
+import subprocess, sys
+url, rest = sys.argv[1], sys.argv[2:]
+platforms = {'x86': 'Intel;1033', 'x64': 'x64;1033'}
+faults = []
+def table(msi, name):
+    text = subprocess.run(['msiinfo', 'export', msi, name], capture_output=True, text=True, check=True).stdout
+    lines = [line.rstrip('\r').split('\t') for line in text.splitlines()]
+    return [dict(zip(lines[0], row)) for row in lines[3:]]
+def summary(msi):
+    text = subprocess.run(['msiinfo', 'suminfo', msi], capture_output=True, text=True, check=True).stdout
+    return dict(line.rstrip('\r').split(': ', 1) for line in text.splitlines() if ': ' in line)
+msis = []
+for at in range(0, len(rest), 3):
+    arch, version, msi = rest[at:at + 3]
+    properties = {row['Property']: row['Value'] for row in table(msi, 'Property')}
+    component, = table(msi, 'Component')
+    facts = summary(msi)
+    msis.append(dict(arch=arch, version=version, name=msi.rsplit('/', 1)[1], product=properties['ProductCode'],
+                     upgrade=properties['UpgradeCode'], component=component['ComponentId'],
+                     package=facts['Revision number (UUID)']))
+    said = f"{msi.rsplit('/', 1)[1]} ({arch} {version})"
+    if facts['Template'] != platforms[arch]:
+        faults.append(f"{said}: the summary's platform is {facts['Template']}, not {platforms[arch]}")
+    if (int(component['Attributes']) & 256 != 0) != (arch == 'x64'):
+        faults.append(f"{said}: its component's attributes are {component['Attributes']}")
+    environment = [(row['Name'], row['Value']) for row in table(msi, 'Environment')]
+    if environment != [('=-*PATH', '[INSTALLDIR];[~]')]:
+        faults.append(f"{said}: its Environment rows are {environment}, not the system PATH's =-*PATH [INSTALLDIR];[~]")
+    if properties.get('ARPNOMODIFY') != '1':
+        faults.append(f"{said}: ARPNOMODIFY is {properties.get('ARPNOMODIFY')!r}, not 1")
+    if properties.get('ARPHELPLINK') != url:
+        faults.append(f"{said}: ARPHELPLINK is {properties.get('ARPHELPLINK')!r}, not {url}")
+for a in msis:
+    for b in msis:
+        if a is b:
+            continue
+        pair = f"{a['name']} ({a['arch']} {a['version']}) and {b['name']} ({b['arch']} {b['version']})"
+        same_arch = a['arch'] == b['arch']
+        if a['version'] != b['version'] or not same_arch:
+            if a['product'] == b['product']:
+                faults.append(f"{pair} share the product code {a['product']}")
+        for code in 'upgrade', 'component':
+            if (a[code] == b[code]) != same_arch:
+                faults.append(f"{pair} {'differ in' if same_arch else 'share'} the {code} code")
+        if a['package'] == b['package']:
+            faults.append(f"{pair} share the package code {a['package']}")
+for m in msis[::3]:
+    print(f"{m['name']}: product {m['product']} upgrade {m['upgrade']} component {m['component']} package {m['package']}")
+print('\n'.join(sorted(set(faults))), file=sys.stderr)
+sys.exit(1 if faults else 0)
+PYEOF
+  [ "$status" -eq 0 ] || fail "$(cat "$err")"
+  cat "$out"
+}
+
 # Runs msiexec ACTION MSI quietly in the case's prefix: the MSI given by its
 # path as Windows sees it (Z:, the root).
 msiexec() {
@@ -181,7 +273,8 @@ expect_prefix_state() {
 
 # Every Windows program and installer of the release is signed by the
 # release's certificate (release_certificates), as osslsigncode verifies it
-# against its CA: with SHA-256, naming the publisher, at the release's time
+# against its CA: with SHA-256, naming the publisher, the program and its
+# home (the release's URL), at the release's time
 # or the certificate's start where that is later, and timestamped by the
 # release's timestamp authority at its time; against another CA, and with
 # a byte of it changed, it is refused. A day after the certificate's end it
@@ -190,7 +283,7 @@ expect_prefix_state() {
 # longer then. The MSI's program is the ZIP's, signed.
 properties authenticode plain needs=release
 case_authenticode() {
-  local dir=$build_dir/release certificates zip msi arch files=() file other=$work/other start time stamped after
+  local dir=$build_dir/release certificates zip msi arch files=() file other=$work/other start time stamped after found
   certificates=$(release_certificates)
   require_tool osslsigncode
   require_tool msiextract
@@ -217,6 +310,41 @@ case_authenticode() {
     grep -qx 'Signature verification: ok' "$out" || fail "$file's signature is not good: $(tail -n 5 "$out")"
     grep -q '^Message digest algorithm *: SHA256' "$out" || fail "$file is not signed with SHA-256"
     grep -qx $'\t\tSubject: /CN=the queue-selftest authors' "$out" || fail "$file is not signed by the release's certificate"
+    # (The program's name and its home, as the signature's SpcSpOpusInfo
+    # holds them: read from its bytes, as each osslsigncode prints them its
+    # own way.)
+    osslsigncode extract-signature -in "$file" -out "$work/signature" >"$work/signature.log" 2>&1 ||
+      { cat "$work/signature.log" >&2; fail "$file's signature cannot be read"; }
+    found=$(python3 - "$work/signature" <<'PYEOF'
+import sys
+signature = open(sys.argv[1], 'rb').read()
+def element(data, at):
+    """The tag, contents and end of the DER element at `at`."""
+    tag, length, at = data[at], data[at + 1], at + 2
+    if length & 0x80:
+        count = length & 0x7f
+        length, at = int.from_bytes(data[at:at + count], 'big'), at + count
+    return tag, data[at:at + length], at + length
+def elements(data):
+    at = 0
+    while at < len(data):
+        tag, contents, at = element(data, at)
+        yield tag, contents
+# SpcSpOpusInfo: SEQUENCE { [0] programName SpcString, [1] moreInfo SpcLink }
+# (SpcString: [0] BMPString or [1] IA5String; SpcLink: [0] url IA5String).
+oid = bytes.fromhex('060a2b06010401823702010c')
+_, values, _ = element(signature, signature.index(oid) + len(oid))
+_, info, _ = element(values, 0)
+said = {}
+for tag, contents in elements(info):
+    (kind, text), = elements(contents)
+    said[tag & 0x1f] = text.decode('utf-16-be' if tag == 0xa0 and kind == 0x80 else 'ascii')
+print(said.get(0, ''), said.get(1, ''))
+PYEOF
+    ) || fail "$file's signature holds no SpcSpOpusInfo that can be read"
+    [ "$found" == "queue-selftest $(release_url)" ] ||
+      fail "$file's signature names the program and its home '$found', not 'queue-selftest $(release_url)'"
+    rm "$work/signature"
     grep -qx $'\tSigning time: '"$(date -u -d "@$time" '+%b %e %H:%M:%S %Y GMT')" "$out" ||
       fail "$file is not signed at $(date -u -d "@$time"): $(grep 'Signing time' "$out")"
     # (osslsigncode 2.9 says "<tab>Timestamp time: T"; Debian 12's own 2.5,
@@ -248,33 +376,51 @@ case_authenticode() {
 }
 
 # The release's certificate with its key on a PKCS#11 token (SoftHSM's)
-# signs as with the key in a file: each Windows file of the release, its
-# signature taken away (osslsigncode remove-signature) and signed again
-# through the token by the release's own check and signing
+# signs as with the key in a file (expect_signed_again).
+properties token plain needs=release
+case_token() {
+  local certificates
+  certificates=$(release_certificates)
+  throwaway_token "$work/token" "$certificates/releaser.key"
+  expect_signed_again "the token" "$certificates/releaser.pem" "$token_key" "$work/token/pin" "$token_module"
+}
+
+# The release's certificate and its key in one PKCS#12 file (.pfx), locked,
+# signs as with the two in PEM files (expect_signed_again).
+properties pkcs12 plain needs=release
+case_pkcs12() {
+  local certificates
+  certificates=$(release_certificates)
+  echo "the releaser's own" >"$work/passphrase"
+  openssl pkcs12 -export -in "$certificates/releaser.pem" -inkey "$certificates/releaser.key" \
+    -passout "file:$work/passphrase" -out "$work/releaser.pfx" || fail "no PKCS#12 file could be made"
+  expect_signed_again "$work/releaser.pfx" "$work/releaser.pfx" "" "$work/passphrase"
+}
+
+# expect_signed_again WHAT CERT KEY PASSPHRASE-FILE [MODULE]: each Windows
+# file of the release, its signature taken away (osslsigncode
+# remove-signature) and signed again with CERT and KEY (scripts/release's
+# QUEUE_SELFTEST_CODE_SIGNING_*) by the release's own check and signing
 # (scripts/signing.sh), at the release's time, timestamped by the release's
 # authority (whose answers are the same to the same query), is the
 # release's file, byte for byte.
-properties token plain needs=release
-case_token() {
-  local dir=$build_dir/release certificates arch file
-  certificates=$(release_certificates)
+expect_signed_again() {
+  local what=$1 dir=$build_dir/release arch file
   require_tool osslsigncode
-  throwaway_token "$work/token" "$certificates/releaser.key"
   # shellcheck source=scripts/signing.sh
   source "$source_dir/scripts/signing.sh"
-  authenticode_check "$certificates/releaser.pem" "$token_key" "$work/token/pin" "$(release_time)" "$token_module" ||
-    fail "the token's key is refused: $refusal"
-  start_timestamp_authority "$certificates"
+  authenticode_check "$2" "$3" "$4" "$(release_time)" "${5-}" || fail "$what is refused: $refusal"
+  start_timestamp_authority "$(release_certificates)"
   timestamp_check "$QUEUE_SELFTEST_TIMESTAMP_URLS" || fail "the release's timestamp authority is refused: $refusal"
   for arch in $(release_archs zip | tr , ' '); do
     unzip -q "$dir/$(release_file zip "$arch")" -d "$work/$arch" || fail "the $arch ZIP cannot be unpacked"
     for file in "$work/$arch"/*/queue-selftest.exe "$dir/$(release_file msi "$arch")"; do
       osslsigncode remove-signature -in "$file" -out "$work/again" >"$work/again.log" 2>&1 &&
         authenticode_sign "$work/again" "$(release_url)" >>"$work/again.log" 2>&1 ||
-        { cat "$work/again.log" >&2; fail "${file##*/} cannot be signed through the token"; }
-      cmp -s "$work/again" "$file" || fail "${file##*/}, signed through the token, is not the release's"
+        { cat "$work/again.log" >&2; fail "${file##*/} cannot be signed with $what"; }
+      cmp -s "$work/again" "$file" || fail "${file##*/}, signed with $what, is not the release's"
       rm "$work/again"
-      echo "signed again through the token: ${file#"$work/"}"
+      echo "signed again with $what: ${file#"$work/"}"
     done
   done
 }

@@ -134,7 +134,8 @@ expect_rpm_signed() {
 # every architecture (all, noarch), by the program's maintainer, holding
 # the release's keys exactly where its .sources (Signed-By) and its .repo
 # (gpgkey) name them, with the licence and changelog, signed (the RPM) as
-# the program's RPMs are; lintian and rpmlint find nothing (but the
+# the program's RPMs are, its files' checksums (the .deb) and its keys'
+# replacement on an upgrade (the RPM) as the comments below say; lintian and rpmlint find nothing (but the
 # warnings RELEASING.md explains).
 properties keyring plain needs=release
 case_keyring() {
@@ -154,6 +155,12 @@ case_keyring() {
   [ "$found" == "$(printf '%s\n' ".$path" "$doc/changelog.gz" "$doc/copyright" | sort)" ] ||
     fail "$deb holds $(echo $found), expected .$path, $doc/changelog.gz and $doc/copyright"
   cmp "$root/deb$path" "$dir/queue-selftest-archive-keyring.gpg" || fail "$deb's $path is not the release's keys"
+  # (Its md5sums, which dpkg --verify checks the installed files against:
+  # every file's.)
+  dpkg-deb -e "$deb" "$root/control" || fail "dpkg-deb cannot read $deb's control files"
+  found=$(sort -k 2 "$root/control/md5sums")
+  [ "$found" == "$(cd "$root/deb" && find . -type f -printf '%P\n' | sort | xargs md5sum)" ] ||
+    fail "$deb's md5sums are '$found', not its files'"
   expect_lintian_clean "$deb"
 
   found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{PACKAGER}' "$rpm" 2>/dev/null)
@@ -166,6 +173,11 @@ case_keyring() {
   mkdir -p "$root/rpm"
   (cd "$root/rpm" && rpm2cpio "$rpm" | cpio -id --quiet) || fail "$rpm cannot be unpacked"
   cmp "$root/rpm$path" "$dir/queue-selftest-archive-keyring.asc" || fail "$rpm's $path is not the release's keys"
+  # (The keys a configuration file that an upgrade replaces, a changed one
+  # kept aside as .rpmsave: not noreplace, which would keep the former keys
+  # and put the new ones aside.)
+  found=$(rpm -qp --qf '[%{FILEFLAGS:fflags} %{FILENAMES}\n]' "$rpm" 2>/dev/null | awk -v p="$path" '$2 == p { print $1 }')
+  [ "$found" == c ] || fail "$rpm's $path has the flags '$found', not %config's alone"
   expect_rpm_signed "$rpm" "$root/rpmdb"
   expect_rpmlint_clean "$rpm"
 }

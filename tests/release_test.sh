@@ -65,34 +65,54 @@ case_made() {
 releasers_distribution="The releaser's own"
 
 # A release folder holding, beside a former release's files (of another
-# version), one that no release has, sorting after them: scripts/release (of
-# a copy of the scripts, the build's modules and the packaging texts alone)
+# version), one that no release has, as a row of the table below: a file
+# sorting after them, a hidden file (a web server's .htaccess), an editor's
+# swap file of a release file, or a folder of notes. scripts/release (of a
+# copy of the scripts, the build's modules and the packaging texts alone)
 # stops with one line naming it, before it removes anything: every file of
 # the folder is still there, unchanged.
-properties foreign_file plain
+properties foreign_file plain params=file,hidden,swap,folder
 case_foreign_file() {
-  local tree=$work/tree dir=$work/release before former
+  local tree=$work/tree dir=$work/release before former foreign
   sources_copy "$tree" scripts cmake packaging CMakeLists.txt
   former=$(release_manifest 0.9.9)
-  mkdir -p "$dir/dists/stable" "$dir/repodata"
-  for file in SHA256SUMS dists/stable/InRelease repodata/repomd.xml zz-notes.txt \
-    "$(manifest_select kind=deb <<<"$former" | head -n 1 | cut -f 1)" "$(manifest_select kind=source <<<"$former" | cut -f 1)"; do
-    echo "$file" >"$dir/$file"
-  done
+  former_release "$dir" "$former"
+  case $1 in
+    file) foreign=zz-notes.txt ;;
+    hidden) foreign=.htaccess ;;
+    swap) foreign=.$(manifest_select kind=apt-source <<<"$former" | cut -f 1).swp ;;
+    folder) foreign=notes; mkdir "$dir/notes" ;;
+  esac
+  [ -d "$dir/$foreign" ] || echo "$foreign" >"$dir/$foreign"
   before=$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
   capture "$tree/scripts/release" "$dir"
   expect_status 1
   expect_stdout ""
-  expect_stderr "scripts/release: FAILED: $dir: holds zz-notes.txt, which is not part of a release"$'\n'
+  expect_stderr "scripts/release: FAILED: $dir: holds $foreign, which is not part of a release"$'\n'
   [ "$(cd "$dir" && find . -printf '%y %p\n' -type f -exec sha256sum {} + | sort)" == "$before" ] ||
     fail "scripts/release changed the folder it refused"
 }
 
+# former_release DIR MANIFEST: into DIR, some files of the release of the
+# manifest MANIFEST (another version's), among them its repositories'
+# indexes and one of each that a release of this version does not write;
+# each holds the line "former".
+former_release() {
+  local file
+  mkdir -p "$1/dists/stable/main/binary-former" "$1/repodata"
+  for file in "$(manifest_select kind=sums <<<"$2" | cut -f 1)" dists/stable/InRelease repodata/repomd.xml \
+    dists/stable/main/binary-former/Packages repodata/former-primary.xml.gz \
+    "$(manifest_select kind=deb <<<"$2" | head -n 1 | cut -f 1)" "$(manifest_select kind=source <<<"$2" | cut -f 1)"; do
+    echo former >"$1/$file"
+  done
+}
+
 # A signed release to be published at a file: URL, which winget's and
-# Scoop's manifests cannot name (their schemas take http and https alone):
-# it says in one line that it writes none, and holds the manifest's other
-# files alone, every one SHA256SUMS lists as sha256sum -c takes it. Its
-# Windows files are signed with release.made's certificate untimestamped,
+# Scoop's manifests cannot name (their schemas take http and https alone),
+# into a folder that holds a former release (former_release): it says in one
+# line that it writes none, and holds the manifest's other files alone, none
+# of the former release's left, every one SHA256SUMS lists as sha256sum -c
+# takes it. Its Windows files are signed with release.made's certificate untimestamped,
 # as the releaser asks with `none`: it says so, with the certificate's
 # end, and no signature holds a timestamp. (Of the builds release.made
 # brought up to date.)
@@ -100,6 +120,7 @@ properties file_url plain cores needs=release lock=install_manifest timeout=900
 case_file_url() {
   local keys=$work/keys key dir=$work/release found expected certificates end
   ends_with_case "$keys"
+  former_release "$dir" "$(release_manifest 0.9.9)"
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
   certificates=$(release_certificates)
   GNUPGHOME=$keys QUEUE_SELFTEST_SIGNING_KEY=$key QUEUE_SELFTEST_RELEASE_URL=file:///srv/queue-selftest \
@@ -121,6 +142,8 @@ case_file_url() {
   found=$(cd "$dir" && ls -A | sort)
   expected=$(awk -F '\t' '$2 != "winget" && $2 != "scoop" { print $1 }' <<<"$manifest" | sort)
   [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
+  found=$(grep -rlx former "$dir")
+  [ -z "$found" ] || fail "the release left the former release's $(echo ${found//$dir\//})"
   (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
   expect_listed "$dir"
 }

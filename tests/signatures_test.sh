@@ -73,7 +73,7 @@ case_refused_url() {
 # table below (lib/signing.sh makes each), and a key, passphrase or token it
 # cannot sign with: it stops with one line that says why, having written
 # nothing.
-properties refused_certificate plain params=expired,not_for_code_signing,other_key,rsa2048,ecdsa,sha1,wrong_passphrase,token_other_key,token_wrong_pin,token_pin_in_uri,token_without_module
+properties refused_certificate plain params=expired,ended_yesterday,not_yet_valid,not_for_code_signing,no_digital_signature,other_key,rsa2048,ecdsa,sha1,wrong_passphrase,token_other_key,token_wrong_pin,token_pin_in_uri,token_pin_in_query,token_without_module
 case_refused_certificate() {
   local row=$1 dir=$work/certificates certificate key expected passphrase='' module=''
   throwaway_ca "$dir" || fail "no CA could be made"
@@ -91,12 +91,16 @@ case_refused_certificate() {
   case $row in
     token_wrong_pin) echo 11111 >"$work/token/pin" ;;
     token_pin_in_uri) key="$token_key;pin-value=24680" passphrase='' ;;
+    token_pin_in_query) key="$token_key?pin-value=24680" passphrase='' ;;
     token_without_module) module='' ;;
   esac
   case $row in
-    expired) expected="the certificate $certificate expired on $(openssl x509 -noout -enddate -in "$certificate" |
-               cut -d = -f 2 | date -u -f - +%F)" ;;
+    expired | ended_yesterday) expected="the certificate $certificate expired on $(openssl x509 -noout -enddate -in "$certificate" |
+                                 cut -d = -f 2 | date -u -f - +%F)" ;;
+    not_yet_valid) expected="the certificate $certificate is not valid before $(openssl x509 -noout -startdate -in "$certificate" |
+                     cut -d = -f 2 | date -u -f - +%F)" ;;
     not_for_code_signing) expected="the certificate $certificate is not for code signing (no Code Signing among its extended key usages)" ;;
+    no_digital_signature) expected="the certificate $certificate is not for code signing (no Digital Signature among its key usages)" ;;
     other_key) expected="the key of $certificate is not its certificate's" ;;
     rsa2048) expected="the certificate $certificate is of an RSA key of 2048 bits: code signing takes 3072 or more" ;;
     ecdsa) expected="the certificate $certificate is of an ECDSA key, whose signatures differ at each signing: use RSA" ;;
@@ -104,9 +108,12 @@ case_refused_certificate() {
     wrong_passphrase) key=$dir/$row.locked.key expected="the key $key cannot be read: bad decrypt" ;;
     token_other_key) expected="the key of $certificate is not its certificate's" ;;
     token_wrong_pin) expected="the key $key cannot be read: PIN incorrect" ;;
-    token_pin_in_uri) expected="the key's URI holds its PIN: give it in QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE" ;;
+    token_pin_in_uri | token_pin_in_query) expected="the key's URI holds its PIN: give it in QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE" ;;
     token_without_module) expected="the key $key is on a token: QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE must name its PKCS#11 module" ;;
   esac
+  # (Sources three days old, a certificate that ended yesterday: refused
+  # all the same, as the timestamps that date the signatures are of now.)
+  [ "$row" != ended_yesterday ] || export SOURCE_DATE_EPOCH=$(($(date +%s) - 3 * 86400))
   QUEUE_SELFTEST_CODE_SIGNING_CERT=$certificate QUEUE_SELFTEST_CODE_SIGNING_KEY=$key \
     QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$passphrase QUEUE_SELFTEST_CODE_SIGNING_PKCS11_MODULE=$module \
     run_status "$source_dir/scripts/release" "$work/release" >"$out" 2>"$err"
@@ -186,10 +193,11 @@ case_timestamp_urls_as_written() {
 # a row of the table below, each with the one line that says why, having
 # written nothing: keys that leave out the signing key (a keyring package
 # whose keys do not verify its own release), a key the keyring does not
-# hold, one expired at the release's time, and a successor whose primary
-# key has no signing subkey (it would verify nothing of the releases it
-# is to sign).
-properties refused_archive_keys plain params=without_the_signing_key,unknown,expired,successor_without_subkey
+# hold, one expired at the release's time, a revoked one, a name that
+# matches two keys, and a successor that cannot sign (its subkey only
+# encrypts) or whose primary key has no subkey at all (either would verify
+# nothing of the releases it is to sign).
+properties refused_archive_keys plain params=without_the_signing_key,unknown,expired,revoked,several,cannot_sign,successor_without_subkey
 case_refused_archive_keys() {
   local keys=$work/keys key other archive expected
   ends_with_case "$keys"
@@ -206,6 +214,19 @@ case_refused_archive_keys() {
              other=$(GNUPGHOME=$keys gpg --batch --with-colons --list-keys old@example.invalid | awk -F: '$1 == "fpr" { print $10; exit }')
              archive="$key $other"
              expected="the key $other expired on 2020-01-02, before the release's time: drop it" ;;
+    revoked) other=$(add_key "$keys" successor) &&
+               sed 's/^:-----/-----/' "$keys/openpgp-revocs.d/$other.rev" | GNUPGHOME=$keys gpg --batch --import 2>/dev/null ||
+               fail "no revoked successor could be made"
+             archive="$key $other"
+             expected="the key $other is revoked" ;;
+    several) add_key "$keys" successor >/dev/null && add_key "$keys" successor >/dev/null || fail "no successors could be made"
+             archive="$key successor@example.invalid"
+             expected="'successor@example.invalid' names several keys: name each by its fingerprint" ;;
+    cannot_sign) other=$(add_key "$keys" successor none) &&
+                   GNUPGHOME=$keys gpg --batch --pinentry-mode loopback --passphrase '' --quick-add-key "$other" cv25519 encr 2y 2>/dev/null ||
+                   fail "no successor that only encrypts could be made"
+                 archive="$key $other"
+                 expected="the key $other has no signing key that is not expired or revoked" ;;
     successor_without_subkey) other=$(add_key "$keys" successor none) || fail "no successor could be made"
                               archive="$key $other"
                               expected="the key $other has no signing key that is not expired or revoked" ;;

@@ -139,13 +139,16 @@ key_signatures_end() {
 }
 
 # The fingerprint of the release's key as its announcement would give it:
-# as the releaser's keyring has it.
-announced_key() {
+# as the releaser's keyring has it, not as the release says it.
+release_key() {
   GNUPGHOME=$(release_keyring) gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
-
-# The fingerprint of the release's key, as the release publishes it.
-release_key() { cat "$build_dir/release/queue-selftest-archive-keyring.fingerprint"; }
+# The same of its successor, which signs the release after next: the other
+# key of next-release-key.
+successor_key() {
+  GNUPGHOME=$(next_keyring) gpg --batch --with-colons --list-secret-keys 2>/dev/null |
+    awk -F: -v first="$(release_key)" '$1 == "sec" { primary = 1; next } $1 == "fpr" && primary { primary = 0; if ($10 != first) print $10 }'
+}
 
 host_arch() { dpkg --print-architecture; }
 

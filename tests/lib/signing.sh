@@ -160,7 +160,9 @@ change_byte() {
 # NAME [FAULT] makes DIR/NAME.pem, a certificate that CA issued to "the
 # queue-selftest authors" for code signing, valid for a month from now, of
 # an RSA-3072 key, DIR/NAME.key, signed with SHA-256; or one with the FAULT:
-# expired (in 2020), not_for_code_signing (for a server instead), other_key
+# expired (in 2020), ended_yesterday (valid from 31 days ago), not_yet_valid
+# (from the day after tomorrow), not_for_code_signing (for a server instead),
+# no_digital_signature (its key usage non-repudiation alone), other_key
 # (NAME.key is another key), rsa2048, ecdsa (P-256) or sha1 (signed with
 # SHA-1).
 throwaway_ca() {
@@ -170,15 +172,18 @@ throwaway_ca() {
       -addext "keyUsage=critical,keyCertSign,cRLSign" 2>"$1/ca.log" || { cat "$1/ca.log" >&2; return 1; }
 }
 throwaway_certificate() {
-  local dir=$1 name=$2 fault=${3-} key=(-newkey rsa:3072) usage=codeSigning hash=-sha256 clock=()
+  local dir=$1 name=$2 fault=${3-} key=(-newkey rsa:3072) usage=codeSigning uses=digitalSignature hash=-sha256 clock=()
   case $fault in
     expired) clock=(faketime -f "2020-01-01 00:00:00") ;;
+    ended_yesterday) clock=(faketime -f -31d) ;;
+    not_yet_valid) clock=(faketime -f +2d) ;;
     not_for_code_signing) usage=serverAuth ;;
+    no_digital_signature) uses=nonRepudiation ;;
     rsa2048) key=(-newkey rsa:2048) ;;
     ecdsa) key=(-newkey ec -pkeyopt ec_paramgen_curve:P-256) ;;
     sha1) hash=-sha1 ;;
   esac
-  printf '%s\n' basicConstraints=CA:FALSE keyUsage=critical,digitalSignature "extendedKeyUsage=$usage" >"$dir/$name.ext"
+  printf '%s\n' basicConstraints=CA:FALSE "keyUsage=critical,$uses" "extendedKeyUsage=$usage" >"$dir/$name.ext"
   openssl req "${key[@]}" -nodes -keyout "$dir/$name.key" -out "$dir/$name.csr" -subj "/CN=the queue-selftest authors" 2>"$dir/$name.log" &&
     "${clock[@]}" openssl x509 -req -in "$dir/$name.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
       "$hash" -days 30 -extfile "$dir/$name.ext" -out "$dir/$name.pem" 2>>"$dir/$name.log" ||
