@@ -426,9 +426,9 @@ expect_signed_again() {
 }
 
 # The winget manifest, as winget reads it: three files of one package and
-# version, the release's, each valid by the schema it names; for each architecture an
-# MSI installer of the MSI's own product code, listed first (winget takes
-# it), and a ZIP one whose portable program is a file inside the ZIP; every
+# version, the release's, each valid by the schema it names; for each
+# architecture an MSI installer of the MSI's own product code and scope,
+# listed first (winget takes it), and a ZIP one whose portable program is a file inside the ZIP; every
 # URL a file of the release at its URL, every hash that file's SHA-256.
 properties winget plain needs=release
 case_winget() {
@@ -469,9 +469,9 @@ def expect_hash(link, given):
     found = hashlib.sha256(open(path, 'rb').read()).hexdigest()
     if given.lower() != found: fail(f"the hash of {link} is {given}, the file's {found}")
     return path
-def product_code(path):
+def msi_properties(path):
     table = subprocess.run(['msiinfo', 'export', path, 'Property'], capture_output=True, text=True, check=True).stdout
-    return dict(l.split('\t', 1) for l in table.splitlines()[3:])['ProductCode']
+    return dict(l.rstrip('\r').split('\t', 1) for l in table.splitlines()[3:])
 def inside(path, member):
     if member not in zipfile.ZipFile(path).namelist(): fail(f'{path} holds no {member}')
 archs = sorted(r[2] for r in named('zip'))
@@ -495,7 +495,11 @@ if kind == 'winget':
         seen.append((i['Architecture'], i['InstallerType']))
         if not path.endswith(f"-{i['Architecture']}.{i['InstallerType']}"): fail(f"{path} is not for {i['Architecture']}")
         if i['InstallerType'] == 'msi':
-            if i['ProductCode'] != product_code(path): fail(f"{path}'s product code is not {i['ProductCode']}")
+            properties = msi_properties(path)
+            if i['ProductCode'] != properties['ProductCode']: fail(f"{path}'s product code is not {i['ProductCode']}")
+            # (An MSI that installs for every user, ALLUSERS 1, is winget's machine scope.)
+            scope = 'machine' if properties.get('ALLUSERS') == '1' else 'user'
+            if i.get('Scope') != scope: fail(f"{path} is of the scope {i.get('Scope')}, not {scope}")
         else:
             for n in i['NestedInstallerFiles']: inside(path, n['RelativeFilePath'].replace('\\', '/'))
     # (winget takes the first of the installers it finds as good: the MSI, as the README says.)

@@ -111,4 +111,27 @@ case_served_by_another() {
     fail "serve said $(cat "$work/refusal")"
 }
 
+# The release's port, where another program listens on the one the build
+# folder gives (chosen for a folder of the case's, made twice: the second
+# time with that port held): the next free one after it, the same each time
+# it is chosen so.
+properties port_taken plain
+case_port_taken() {
+  local first second holder
+  build_dir=$work/build
+  mkdir "$build_dir"
+  choose_release_port
+  first=$(release_port)
+  python3 -c 'import socket, sys, time
+s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("held", flush=True); time.sleep(600)' "$first" >"$work/held" &
+  holder=$!
+  at_end "kill $holder 2>/dev/null"
+  until grep -q held "$work/held"; do kill -0 "$holder" 2>/dev/null || fail "the port $first cannot be held"; sleep 0.1; done
+  choose_release_port
+  second=$(release_port)
+  [ "$second" -gt "$first" ] && [ "$second" -le $((first + 100)) ] ||
+    fail "with the port $first held, the release's port is $second, not one after it"
+  echo "the port $first held: $second chosen"
+}
+
 run_case "$@"

@@ -325,16 +325,23 @@ case_harness_unknown_property() {
 }
 
 # Under CTest's own -j, with no CTEST_PARALLEL_LEVEL, a case that runs
-# several processes at once runs as many as CTest runs tests at once.
-properties harness_ctest_jobs plain
+# several processes at once runs as many as CTest runs tests at once: with
+# the level given in each form CTest takes, as a row of the table below
+# (-j 3, -j3, --parallel 3).
+properties harness_ctest_jobs plain params=separate,glued,long
 case_harness_ctest_jobs() {
-  local tests=$work/ctest
+  local tests=$work/ctest level
+  case $1 in
+    separate) level=(-j 3) ;;
+    glued) level=(-j3) ;;
+    long) level=(--parallel 3) ;;
+  esac
   stand_in_bin "$work/bin" build:nproc
   harness_build
   mkdir -p "$tests"
   printf '%s\n' "add_test(jobs bash $stand_ins/suite.sh --build $work/build jobs)" \
     "set_tests_properties(jobs PROPERTIES PROCESSORS 8)" >"$tests/CTestTestfile.cmake"
-  capture env -u CTEST_PARALLEL_LEVEL "PATH=$work/bin:$PATH" ctest --test-dir "$tests" -j 3 -V
+  capture env -u CTEST_PARALLEL_LEVEL "PATH=$work/bin:$PATH" ctest --test-dir "$tests" "${level[@]}" -V
   expect_status 0
   grep -q ": jobs=3 builds=3\$" "$out" || fail "the case $(grep -o 'jobs=.*' "$out"), expected jobs=3 builds=3"
 }

@@ -311,6 +311,45 @@ case_sha256sums() {
   echo "refused: $(grep 'BAD signature' "$work/gpg.log")"
 }
 
+# The README's first check of a download, run as written (a shell that
+# stops at the first command that fails) in a folder of what it says to
+# take: the host's .deb, SHA256SUMS, its signature and the keyring; with
+# the fingerprint the release is announced with, as a row of the table
+# below: of the release as it is, it says the .deb is OK; given another
+# key's fingerprint, or a SHA256SUMS with a byte changed, it stops with its
+# STOP line; with the .deb changed, sha256sum fails it.
+properties readme_download_check plain needs=release params=genuine,other_fingerprint,changed_sums,changed_file
+case_readme_download_check() {
+  local dir=$build_dir/release folder=$work/download deb sums signature keyring fingerprint block
+  deb=$(release_file deb "$(host_arch)")
+  sums=$(release_file sums)
+  signature=$(release_file signature)
+  keyring=$(manifest_select kind=key <<<"$manifest" | cut -f 1 | grep '\.gpg$')
+  mkdir "$folder"
+  cp "$dir/$deb" "$dir/$sums" "$dir/$signature" "$dir/$keyring" "$folder/" || fail "the download cannot be copied"
+  fingerprint=$(release_key)
+  case $1 in
+    other_fingerprint) fingerprint=0123456789ABCDEF0123456789ABCDEF01234567 ;;
+    changed_sums) change_byte "$folder/$sums" ;;
+    changed_file) change_byte "$folder/$deb" ;;
+  esac
+  block=$(guide_block "$source_dir/README.md" "## Install" 1 | sed "s|<fingerprint>|$fingerprint|")
+  [ -n "$block" ] || fail "the README has no check of a download"
+  run_status bash -e -c "cd $(printf '%q' "$folder")"$'\n'"$block" >"$out" 2>"$err"
+  case $1 in
+    genuine)
+      expect_status 0
+      grep -qx "$deb: OK" "$out" || fail "the check did not say $deb: OK: $(cat "$out" "$err")" ;;
+    other_fingerprint | changed_sums)
+      expect_status 1
+      [ "$(tail -n 1 "$err")" == "STOP: $sums is not signed by $fingerprint" ] || fail "the check did not stop: $(cat "$out" "$err")"
+      ! grep -q ": OK$" "$out" || fail "the check went on to sha256sum" ;;
+    changed_file)
+      expect_status 1
+      grep -qx "$deb: FAILED" "$out" || fail "sha256sum did not fail $deb: $(cat "$out" "$err")" ;;
+  esac
+}
+
 # Each signature of the repositories, as the package managers read them (a
 # row of the table below: the file, the signed file, where that is another,
 # and the first line the signature begins with): armoured, and found good
