@@ -450,7 +450,7 @@ case_scoop() {
 expect_manifests() {
   require_tool msiinfo
   capture python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" "$source_dir/tests/schemas" <<'PYEOF'
-import hashlib, json, subprocess, sys, zipfile
+import glob, hashlib, json, subprocess, sys, zipfile
 import jsonschema, yaml
 kind, folder, url, version, manifest, schemas = sys.argv[1:]
 def valid(name, data, schema):
@@ -480,6 +480,10 @@ if kind == 'winget':
     for name, *_ in named('winget'):
         text = open(f'{folder}/{name}').read()
         data = yaml.safe_load(text)
+        # (The schemas' version, a string of three numbers: one the suite has the schemas of.)
+        shipped = sorted({path.rsplit('/', 1)[1].split('.', 2)[2].removesuffix('.json') for path in glob.glob(f'{schemas}/winget/*.json')})
+        if data.get('ManifestVersion') not in shipped:
+            fail(f"{name}'s ManifestVersion is {data.get('ManifestVersion')!r}, not one of the schemas' {shipped}")
         schema = text.splitlines()[0]
         if not schema.endswith(f".{data['ManifestType']}.{data['ManifestVersion']}.schema.json"):
             fail(f'{name} names the schema {schema}')
