@@ -3,8 +3,8 @@
 # managers read, for scripts/release (which sources scripts/signing.sh
 # first): published whole at one URL, the folder is an apt repository of one
 # suite, `stable`, component `main`, with a Packages index for every Linux
-# architecture whose Filename is the .deb beside it (uncompressed: one
-# stanza), and a dnf one whose
+# architecture whose Filename is the .deb beside it (uncompressed: two
+# stanzas, the program's and the keyring package's), and a dnf one whose
 # repodata/ lists the RPMs beside it. Each is made by its distribution's own
 # tool, apt-ftparchive and createrepo_c, dated at the release's time
 # (SOURCE_DATE_EPOCH), and signed at it; the .sources and .repo files a user

@@ -1,8 +1,8 @@
 # shellcheck shell=bash
 # The Windows installers (MSI) and the manifests that winget and Scoop read
 # of a release, for scripts/release, and for the installers' cases, which
-# make a later version's installer of the same files. Needs wixl and
-# msibuild (msitools), and faketime, which holds the clock at the sources'
+# make a later version's installer of the same files. Needs wixl, msibuild
+# and msiinfo (msitools), and faketime, which holds the clock at the sources'
 # time while they write: the same files give the same bytes.
 
 windows_sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,13 +13,14 @@ windows_wxs=$windows_sources/packaging/queue-selftest.wxs
 windows_publisher=$(sed -n 's/^set(CPACK_PACKAGE_VENDOR "\(.*\)")$/\1/p' "$windows_sources/cmake/packaging.cmake")
 windows_description=$(sed -n 's/^  DESCRIPTION "\(.*\)"$/\1/p' "$windows_sources/CMakeLists.txt")
 
-# windows_guid WORD...: a GUID made of the words' SHA-256 (as a name-based
-# UUID is), in capitals: the same words give the same GUID.
+# windows_guid WORD...: a GUID made of the words' SHA-256, in capitals: the
+# same words give the same GUID (a name-based UUID of RFC 9562's version 8,
+# as its appendix B.2 makes one with SHA-256).
 windows_guid() {
   local h
   h=$(printf '%s\n' "$*" | sha256sum | cut -c 1-32 | tr a-f A-F)
-  # (Its version 5 and its variant, RFC 9562's.)
-  printf '%s-%s-5%s-%X%s-%s\n' "${h:0:8}" "${h:8:4}" "${h:13:3}" $((0x${h:16:1} & 3 | 8)) "${h:17:3}" "${h:20:12}"
+  # (Its version, 8, and its variant, RFC 9562's.)
+  printf '%s-%s-8%s-%X%s-%s\n' "${h:0:8}" "${h:8:4}" "${h:13:3}" $((0x${h:16:1} & 3 | 8)) "${h:17:3}" "${h:20:12}"
 }
 
 # msi_product_code VERSION ARCH: the product code of the installer of the

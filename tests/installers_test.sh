@@ -3,7 +3,8 @@
 # installed, upgraded and uninstalled under wine, in a fresh prefix each; the
 # Authenticode signatures of the programs and installers, checked against
 # the throwaway CA of the certificate that made them (release.made); and
-# the winget and Scoop manifests, checked as those tools check them.
+# the winget and Scoop manifests, checked against those tools' schemas and
+# the release's files they name.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"

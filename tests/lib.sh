@@ -16,8 +16,8 @@
 #                     the build's emulator (qemu, or wine for Windows); with
 #                     --static, against the statically linked program
 #
-# This file lists and runs the cases, each in a sandbox of its own; what
-# every case may call is in lib/ beside it and sourced here: running commands
+# This file lists and runs the cases, each in a work folder and home of its
+# own; what every case may call is in lib/ beside it and sourced here: running commands
 # (runs.sh), the checks (checks.sh), reading built files (built_files.sh) and
 # texts (text.sh). What belongs to a subject is in lib/ too, sourced by the
 # scripts that use it alone: the transcript's writes (transcript.sh), rpm
@@ -236,10 +236,11 @@ read_facts() {
 }
 
 # Every tool a case runs keeps what it keeps in its home (lintian's spelling
-# dictionary) inside the build, never in the user's; then what the subjects'
-# helpers need of it (`entering`).
+# dictionary, rpm's settings) in the case's own, in its work folder, never in
+# the user's nor another case's; then what the subjects' helpers need of it
+# (`entering`).
 enter_build_home() {
-  export HOME=$build_dir/home
+  export HOME=$work/home
   unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DIR
   mkdir -p "$HOME"
   local command

@@ -5,7 +5,8 @@
 # says, and its source archive, from which the program builds. What is in
 # each file is checked by its own suite: packages_test.sh (the .deb and RPM
 # packages), archives_test.sh (the static programs and ZIPs),
-# signatures_test.sh, and the repositories' (repository_test.sh,
+# signatures_test.sh, the Windows installers' and manifests'
+# (installers_test.sh), and the repositories' (repository_test.sh,
 # apt_test.sh, dnf_test.sh).
 # The release goes to release/ in the build folder.
 # usage: see lib.sh

@@ -246,8 +246,8 @@ harness_build() {
 
 # A case (of tests/stand-ins/suite.sh) leaves the caller's home and temporary
 # folder as they were, whether the caller names a temporary folder or not:
-# what its tools leave there goes with the case, into the build's home and
-# its own temporary folder. rpm keeps its database in the build even where
+# what its tools leave there goes with the case, into its own home and
+# temporary folder, in its work folder. rpm keeps its database in that home even where
 # the system's rpm would keep it in /var/lib/rpm, as Debian 13's does (its
 # settings here a copy of this machine's saying so).
 properties harness_home_and_temporary plain
@@ -270,9 +270,12 @@ case_harness_home_and_temporary() {
     [ -n "$found" ] && [ ! -e "$found" ] || fail "the case left its temporary file $found"
     found=$(find "$caller/home" "$caller/tmp" -mindepth 1)
     [ -z "$found" ] || fail "the case wrote into the caller's folders: $found"
-    grep -qx "home=$work/build/home" "$out" || fail "the case's home is not the build's: $(grep '^home=' "$out")"
-    grep -qx "rpm database=$work/build/home/.rpmdb" "$out" ||
-      fail "rpm's database is not in the build's home: $(grep '^rpm database=' "$out")"
+    local home
+    home=$(sed -n 's/^home=//p' "$out")
+    [[ $home == "$work/build/tests/cases/case."*/home ]] && [ ! -e "$home" ] ||
+      fail "the case's home was '$home', not one of its own in its work folder, removed with it"
+    grep -qx "rpm database=$home/.rpmdb" "$out" ||
+      fail "rpm's database is not in the case's home: $(grep '^rpm database=' "$out")"
   done
 }
 

@@ -2,8 +2,8 @@
 # loopback, at a port of the build's own, which the release made in the build
 # (release.made) names in its .sources and .repo files. Two builds, of two
 # clones say, serve on two ports, and a case serves only what it can prove is
-# its own server's. Sourced by the scripts whose cases make or read the
-# release (release_test.sh, repository_test.sh, apt_test.sh, dnf_test.sh).
+# its own server's. Sourced by the scripts whose cases make the release or
+# read it at its URL.
 
 # shellcheck shell=bash disable=SC2154  # set by tests/lib.sh and the facts
 

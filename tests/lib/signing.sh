@@ -1,7 +1,8 @@
 # Throwaway OpenPGP keys, made in a case's work or the build, each in a
 # keyring folder of its own (a GNUPGHOME) whose gpg-agent takes the key's
 # passphrase from the stand-in pinentry, as it would from a releaser typing
-# it; and a signed file's byte changed. Sourced by tests/lib.sh.
+# it; and a signed file's byte changed. Sourced by the scripts whose cases
+# make keys or certificates.
 
 # shellcheck shell=bash disable=SC2154  # set by tests/lib.sh
 
