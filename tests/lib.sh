@@ -42,11 +42,37 @@ for ((arg = 1; arg < $#; arg++)); do
 done
 unset arg next
 # What a case has started to be ended as it ends, however it ends: the
-# commands it gave at_end, in turn, then its work folder removed, without
-# leaving its filesystem (a root a case made may still have one mounted).
+# commands it gave at_end, in turn; then the processor time it took, its
+# own and its runs', added to the build's tests/cost.tsv (record_cost), and
+# its work folder removed, without leaving its filesystem (a root a case
+# made may still have one mounted).
 ending=()
 at_end() { ending+=("$*"); }
-trap 'for ending in "${ending[@]}"; do eval "$ending"; done; [ -z "$work" ] || rm -rf --one-file-system "$work"' EXIT
+end_case() {
+  local exit_status=$? command
+  for command in "${ending[@]}"; do eval "$command"; done
+  record_cost "$exit_status"
+  [ -z "$work" ] || rm -rf --one-file-system "$work"
+}
+trap end_case EXIT
+
+# record_cost STATUS: a line of the build's tests/cost.tsv for the case that
+# ran (none for a listing): its name, the seconds of processor time its
+# script and every process it waited for took, in user and system mode, and
+# its exit status, with tabs between them. (Servers and agents that left
+# their case's processes, gpg-agent and wineserver, are not counted.)
+case_name=
+record_cost() {
+  [ -n "$case_name" ] || return 0
+  local stat fields
+  # (The script's own ticks and its waited-for children's, as the kernel
+  # counts them: fields 14 to 17, after the command's name in brackets.)
+  read -r stat </proc/$$/stat
+  read -r -a fields <<<"${stat##*) }"
+  awk -v name="$case_name" -v status="$1" -v hz="$(getconf CLK_TCK)" -v f="${fields[*]:11:4}" '
+    BEGIN { split(f, t, " "); printf "%s\t%.2f\t%.2f\t%s\n", name, (t[1] + t[3]) / hz, (t[2] + t[4]) / hz, status }' \
+    >>"$build_dir/tests/cost.tsv"
+}
 # What the tools a case runs leave in their temporary folder goes with it.
 [ -z "$work" ] || export TMPDIR=$work
 # The script's own standard error, for failures and notes that the runs'
@@ -295,6 +321,7 @@ run_case() {
   [ $# -eq 1 ] && [ -n "$build_folder" ] ||
     fail "usage: $0 --list | $0 --build DIR [--static] CASE"
   local name=$1 function=${1%%.*} param=
+  case_name=${static:+static_}$name
   [[ $name != *.* ]] || param=${name#*.}
   declare -F "case_$function" >/dev/null || fail "no such case: $function"
   read_facts "$build_folder"
