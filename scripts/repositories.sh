@@ -23,9 +23,9 @@ apt_suite=stable
 apt_component=main
 
 # release_url_check URL: fails, saying why in `refusal`, unless URL is one an apt
-# .sources and a dnf .repo file can hold as it is, on one line, and the
-# MSIs' help link quoted as it is (an SQL string): http, https or file,
-# with no blank, quote, backslash or control character anywhere and no
+# .sources and a dnf .repo file hold as it is, unquoted, on one line: http,
+# https or file, with no blank, quote, backslash or control character
+# anywhere (a reader may take a quote or backslash for quoting) and no
 # trailing slash.
 release_url_check() {
   local character="[^[:space:][:cntrl:]\"'\\]" last="[^/[:space:][:cntrl:]\"'\\]"

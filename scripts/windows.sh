@@ -34,9 +34,8 @@ msi_product_code() { echo "{$(windows_guid queue-selftest product "$1" "$2")}"; 
 # the build installed the program and its texts to, every file's time set to
 # SOURCE_DATE_EPOCH's, with URL (where the releases are published) as its
 # help link; packaging/queue-selftest.wxs says what it installs. wixl writes
-# the tables; msibuild adds what wixl cannot write (the system PATH entry,
-# the help link) and the summary, whose package code is made of the files
-# it holds.
+# the tables; msibuild adds what wixl cannot write (the system PATH entry)
+# and the summary, whose package code is made of the files it holds.
 msi_make() {
   local msi=$1 version=$2 arch=$3 folder=$4 url=${5-} template=Intel clock product package
   [ "$arch" != x64 ] || template=x64
@@ -51,13 +50,13 @@ msi_make() {
     "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`, \`Component_\`) VALUES ('PATH', '=-*PATH', '[INSTALLDIR];[~]', 'Program')"
     "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('RemoveEnvironmentStrings', 3300)"
     "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`) VALUES ('WriteEnvironmentStrings', 5200)")
-  [ -z "$url" ] || queries+=("INSERT INTO \`Property\` (\`Property\`, \`Value\`) VALUES ('ARPHELPLINK', '$url')")
   local query_options=() query
   rm -f "$msi"
   (cd "$(dirname "$folder")" &&
     TZ=UTC faketime -f "$clock" wixl -a "$arch" -D "Version=$version" -D "Arch=$arch" \
       -D "ProductCode=$product" -D "Files=$(basename "$folder")" \
-      -D "Publisher=$windows_publisher" -D "Description=$windows_description" -o "$msi" "$windows_wxs") || return 1
+      -D "Publisher=$windows_publisher" -D "Description=$windows_description" -D "HelpLink=$url" \
+      -o "$msi" "$windows_wxs") || return 1
   # (The table as the installer's schema has it, where wixl made none.)
   msiinfo tables "$msi" | tr -d '\r' | grep -qx Environment ||
     queries=('CREATE TABLE `Environment` (`Environment` CHAR(72) NOT NULL, `Name` CHAR(255) NOT NULL LOCALIZABLE, `Value` CHAR(255) LOCALIZABLE, `Component_` CHAR(72) NOT NULL PRIMARY KEY `Environment`)'
