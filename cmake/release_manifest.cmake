@@ -13,10 +13,12 @@
 #             asks that its source be offered: scripts/bill-of-materials
 #             says which), sbom (the bill of materials: every other file
 #             SHA256SUMS lists, with what its programs link of other
-#             projects), sums, or what a signed release adds: signature, key,
-#             keyring-deb and keyring-rpm (the package of the keys, for
-#             each package manager), apt-source and dnf-source (the files
-#             that add each repository),
+#             projects), sums, or what a signed release adds: signature
+#             (SHA256SUMS's), key, key-armoured and key-fingerprint (the
+#             archive keys, binary and armoured, and the signing key's
+#             fingerprint), keyring-deb and keyring-rpm (the package of the
+#             keys, for each package manager), apt-source and dnf-source
+#             (the files that add each repository),
 #             apt-index and dnf-index (its folder of indexes), winget
 #             and scoop (the manifests those package managers read of the
 #             Windows files published there, where it has any)
@@ -29,8 +31,9 @@
 #   SIGNED    yes: in a signed release alone
 #   LISTED    yes: SHA256SUMS lists it (a folder: each of its files)
 # The release (scripts/release, through scripts/release_files.sh) writes
-# exactly these files, the build names its ZIP by it (cmake/packaging.cmake),
-# and every reader of a release takes the names from it.
+# exactly these files, by these names, the build names its ZIP by it
+# (cmake/packaging.cmake), and every reader of a release takes the names
+# from it.
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain_facts.cmake)
 
 function(release_manifest variable version)
@@ -78,8 +81,8 @@ function(release_manifest variable version)
     "SHA256SUMS\tsums\t-\t-\t-\t-\tno\tno"
     "SHA256SUMS.asc\tsignature\t-\t-\t-\t-\tyes\tno"
     "${keyring}.gpg\tkey\t-\t-\t-\t-\tyes\tyes"
-    "${keyring}.asc\tkey\t-\t-\t-\t-\tyes\tyes"
-    "${keyring}.fingerprint\tkey\t-\t-\t-\t-\tyes\tyes"
+    "${keyring}.asc\tkey-armoured\t-\t-\t-\t-\tyes\tyes"
+    "${keyring}.fingerprint\tkey-fingerprint\t-\t-\t-\t-\tyes\tyes"
     "${keyring}_${v}_all.deb\tkeyring-deb\t-\t-\t-\tall\tyes\tyes"
     "${keyring}-${v}-1.noarch.rpm\tkeyring-rpm\t-\t-\t-\tnoarch\tyes\tyes"
     "queue-selftest.sources\tapt-source\t-\t-\t-\t-\tyes\tyes"

@@ -24,6 +24,10 @@ manifest_select() {
     { for (c in want) if ($c != want[c]) next; print }'
 }
 
+# manifest_file KIND: of the manifest's lines on standard input, the file of
+# the kind KIND (one of a kind that a release has once).
+manifest_file() { manifest_select "kind=$1" | cut -f 1; }
+
 # release_version DIR: the version of the release in DIR, as the name of its
 # source archive says it (queue-selftest-VERSION.tar.xz; a static program's
 # archive is queue-selftest-VERSION-linux-ARCH.tar.xz). Fails when DIR holds

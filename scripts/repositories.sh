@@ -63,19 +63,21 @@ archive_keys_check() {
     { refusal="they do not hold the signing key $signing_key, which signs the release"; return 1; }
 }
 
-# publish_key DIR: the archive keys in DIR, binary (apt's keyring) and
-# armoured (rpm's, dnf's), with the signing key's fingerprint.
+# publish_key BINARY ARMOURED FINGERPRINT: the archive keys into the files
+# BINARY (apt's keyring) and ARMOURED (rpm's, dnf's), and the signing key's
+# fingerprint into FINGERPRINT.
 publish_key() {
-  gpg --batch --export --export-options export-minimal "${archive_keys[@]}" >"$1/$keyring.gpg" &&
-    gpg --batch --armor --export --export-options export-minimal "${archive_keys[@]}" >"$1/$keyring.asc" &&
-    [ -s "$1/$keyring.gpg" ] && echo "$signing_key" >"$1/$keyring.fingerprint"
+  gpg --batch --export --export-options export-minimal "${archive_keys[@]}" >"$1" &&
+    gpg --batch --armor --export --export-options export-minimal "${archive_keys[@]}" >"$2" &&
+    [ -s "$1" ] && echo "$signing_key" >"$3"
 }
 
-# apt_repository DIR URL ARCH...: DIR's .debs as an apt repository of the
-# Debian architectures ARCH, and the .sources file that adds it.
+# apt_repository DIR URL SOURCES ARCH...: DIR's .debs as an apt repository
+# of the Debian architectures ARCH, and the .sources file that adds it, DIR's
+# file SOURCES.
 apt_repository() {
-  local out=$1 url=$2 arch dists=dists/$apt_suite
-  shift 2
+  local out=$1 url=$2 sources=$3 arch dists=dists/$apt_suite
+  shift 3
   for arch; do
     mkdir -p "$out/$dists/$apt_component/binary-$arch"
     (cd "$out" && apt-ftparchive --arch "$arch" packages .) |
@@ -95,18 +97,19 @@ apt_repository() {
     gpg_sign --clearsign -o "$out/$dists/InRelease" "$out/$dists/Release" &&
     gpg_sign --armor --detach-sign -o "$out/$dists/Release.gpg" "$out/$dists/Release" &&
     printf '%s\n' "Types: deb" "URIs: $url" "Suites: $apt_suite" "Components: $apt_component" \
-      "Signed-By: $apt_keyring" >"$out/queue-selftest.sources"
+      "Signed-By: $apt_keyring" >"$out/$sources"
 }
 
-# dnf_repository DIR URL: DIR's RPMs as a dnf repository, and the .repo file
-# that adds it, with both the packages' and the metadata's signatures
-# checked. (The index records each RPM's file time: the release's.)
+# dnf_repository DIR URL REPO: DIR's RPMs as a dnf repository, and the .repo
+# file that adds it, DIR's file REPO, with both the packages' and the
+# metadata's signatures checked. (The index records each RPM's file time:
+# the release's.)
 dnf_repository() {
-  local out=$1 url=$2
+  local out=$1 url=$2 repo=$3
   touch -d "@$SOURCE_DATE_EPOCH" "$out"/*.rpm &&
     createrepo_c --no-database --simple-md-filenames --revision "$SOURCE_DATE_EPOCH" \
     --set-timestamp-to-revision "$out" &&
     gpg_sign --armor --detach-sign -o "$out/repodata/repomd.xml.asc" "$out/repodata/repomd.xml" &&
     printf '%s\n' "[queue-selftest]" "name=queue-selftest" "baseurl=$url" "enabled=1" "gpgcheck=1" \
-      "repo_gpgcheck=1" "gpgkey=file://$rpm_keyring" >"$out/queue-selftest.repo"
+      "repo_gpgcheck=1" "gpgkey=file://$rpm_keyring" >"$out/$repo"
 }

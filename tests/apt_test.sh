@@ -36,7 +36,7 @@ case_user() {
   publish "$build_dir/release"
   recipe=$(readme_recipe "### Debian and Ubuntu (each architecture the table names for them)" 2)
   expect_recipe_stops "$(sed "s/^FPR=.*/FPR=0123456789ABCDEF0123456789ABCDEF01234567/" <<<"$recipe")" \
-    "STOP: SHA256SUMS is not signed by 0123456789ABCDEF0123456789ABCDEF01234567"
+    "STOP: $(release_file sums) is not signed by 0123456789ABCDEF0123456789ABCDEF01234567"
   publish "$build_dir/release" keyring_package
   expect_recipe_stops "$recipe" "$(release_file keyring-deb): FAILED"
   publish "$build_dir/release"
@@ -98,7 +98,7 @@ expect_recipe_stops() {
   as_user "$(sed '$d' <<<"$1")" >"$work/recipe.log" 2>&1 && fail "the README's recipe does not stop before $2"
   grep -qxF "$2" "$work/recipe.log" || { cat "$work/recipe.log" >&2; fail "the README's recipe did not stop with '$2'"; }
   [ -z "$(in_root dpkg-query -W -f '${db:Status-Abbrev}' queue-selftest-archive-keyring 2>/dev/null)" ] &&
-    [ ! -e "$root/etc/apt/sources.list.d/queue-selftest.sources" ] || fail "the README's recipe, stopped by '$2', went on"
+    [ ! -e "$root/etc/apt/sources.list.d/$(release_file apt-source)" ] || fail "the README's recipe, stopped by '$2', went on"
   echo "stopped: $2"
 }
 
@@ -112,8 +112,8 @@ expect_recipe_stops() {
 expect_every_architecture() {
   local arch archs
   archs=$(manifest_select kind=deb <<<"$manifest" | cut -f 3 | paste -s -d ' ')
-  [ "$(sed -n 's/^Architectures: //p' "$published/dists/stable/Release")" == "$archs" ] ||
-    fail "the Release names the architectures '$(sed -n 's/^Architectures: //p' "$published/dists/stable/Release")', not '$archs'"
+  [ "$(sed -n 's/^Architectures: //p' "$published/$(suite_path)/Release")" == "$archs" ] ||
+    fail "the Release names the architectures '$(sed -n 's/^Architectures: //p' "$published/$(suite_path)/Release")', not '$archs'"
   for arch in $(manifest_select kind=deb <<<"$manifest" | cut -f 3); do
     [ "$arch" == "$(host_arch)" ] || in_root dpkg --add-architecture "$arch" || fail "dpkg cannot add $arch"
   done
@@ -137,9 +137,9 @@ expect_keyring() {
   local found path
   found=$(in_root dpkg-query -W -f '${Version} ${db:Status-Abbrev}' queue-selftest-archive-keyring 2>/dev/null)
   [ "$found" == "$1 ii " ] || fail "queue-selftest-archive-keyring is '$found', expected version $1 installed"
-  [ -f "$root/etc/apt/sources.list.d/queue-selftest.sources" ] || fail "no queue-selftest.sources in /etc/apt/sources.list.d"
-  path=$(sed -n 's/^Signed-By: //p' "$root/etc/apt/sources.list.d/queue-selftest.sources")
-  cmp "$root$path" "$2/queue-selftest-archive-keyring.gpg" || fail "$path is not the keys of the release $1"
+  [ -f "$root/etc/apt/sources.list.d/$(release_file apt-source)" ] || fail "no $(release_file apt-source) in /etc/apt/sources.list.d"
+  path=$(sed -n 's/^Signed-By: //p' "$root/etc/apt/sources.list.d/$(release_file apt-source)")
+  cmp "$root$path" "$2/$(release_file key)" || fail "$path is not the keys of the release $1"
 }
 
 # The README's recipe: its sh block $2 of the section $1, with the URL, the

@@ -177,8 +177,8 @@ expect_keyring() {
   local found path
   found=$(at_manager_time rpm --root "$root" -q --qf '%{VERSION}' queue-selftest-archive-keyring 2>/dev/null)
   [ "$found" == "$1" ] || fail "queue-selftest-archive-keyring is '$found' in the root, expected version $1"
-  path=$(sed -n 's|^gpgkey=file://||p' "$root/etc/yum.repos.d/queue-selftest.repo")
-  cmp "$root$path" "$2/queue-selftest-archive-keyring.asc" || fail "$path is not the keys of the release $1"
+  path=$(sed -n 's|^gpgkey=file://||p' "$root/etc/yum.repos.d/$(release_file dnf-source)")
+  cmp "$root$path" "$2/$(release_file key-armoured)" || fail "$path is not the keys of the release $1"
 }
 
 # Runs the commands $1 as a user pastes them into bash, which stops at the
@@ -205,7 +205,7 @@ stand_in_sudo() {
     printf 'root=%q\n' "$root"
     printf 'dnf=(%s)\n' "$(printf '%q ' "$source_dir/scripts/own-run" "$work/run" "${namespace[@]}" dnf -y --installroot="$root" \
       --setopt=reposdir="$root/etc/yum.repos.d" --releasever=1 --forcearch="$(package_arch rpm "$(host_arch)")")"
-    echo 'repo=$root/etc/yum.repos.d/queue-selftest.repo'
+    printf 'repo=$root/etc/yum.repos.d/%q\n' "$(release_file dnf-source)"
     echo '[ ! -f "$repo" ] || dnf+=(--setopt=queue-selftest.gpgkey="file://$root$(sed -n "s|^gpgkey=file://||p" "$repo")")'
     echo 'case $1 in'
     echo '  dnf) shift; exec "${dnf[@]}" "$@" ;;'

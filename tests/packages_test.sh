@@ -103,7 +103,7 @@ expect_rpmlint_clean() {
   rm -rf "$lint_home"
   mkdir "$lint_home"
   echo "%_dbpath $lint_home/rpmdb" >"$lint_home/.rpmmacros"
-  HOME=$lint_home limited rpmkeys --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+  HOME=$lint_home limited rpmkeys --import "$build_dir/release/$(release_file key-armoured)" ||
     fail "rpm cannot import the release's key"
   HOME=$lint_home run_limit=300 limited rpmlint "$1" >"$work/rpmlint" 2>&1
   while read -r _ kind tag _; do
@@ -122,7 +122,7 @@ expect_rpmlint_clean() {
 expect_rpm_signed() {
   local package=$1 root=$2 found
   limited rpm --root "$root" --initdb || fail "rpm cannot make a database in $root"
-  limited rpmkeys --root "$root" --import "$build_dir/release/queue-selftest-archive-keyring.asc" ||
+  limited rpmkeys --root "$root" --import "$build_dir/release/$(release_file key-armoured)" ||
     fail "rpm cannot import the release's key"
   [ "$(rpmkeys --root "$root" -K "$package" 2>&1)" == "$package: digests signatures OK" ] ||
     fail "rpmkeys -K: $(rpmkeys --root "$root" -K "$package" 2>&1)"
@@ -148,13 +148,13 @@ case_keyring() {
   [ "$found" == "$(printf '%s\n' "Package: queue-selftest-archive-keyring" "Version: $version" "Architecture: all" \
     "Multi-Arch: foreign" "Maintainer: $(dpkg-deb -f "$dir/$(release_file deb "$(host_arch)")" Maintainer)")" ] ||
     fail "$deb is $(echo $found)"
-  path=$(sed -n 's/^Signed-By: //p' "$dir/queue-selftest.sources")
+  path=$(sed -n 's/^Signed-By: //p' "$dir/$(release_file apt-source)")
   mkdir -p "$root/deb"
   dpkg-deb -x "$deb" "$root/deb" || fail "dpkg-deb cannot unpack $deb"
   found=$(cd "$root/deb" && find . -type f | sort)
   [ "$found" == "$(printf '%s\n' ".$path" "$doc/changelog.gz" "$doc/copyright" | sort)" ] ||
     fail "$deb holds $(echo $found), expected .$path, $doc/changelog.gz and $doc/copyright"
-  cmp "$root/deb$path" "$dir/queue-selftest-archive-keyring.gpg" || fail "$deb's $path is not the release's keys"
+  cmp "$root/deb$path" "$dir/$(release_file key)" || fail "$deb's $path is not the release's keys"
   # (Its md5sums, which dpkg --verify checks the installed files against:
   # every file's.)
   dpkg-deb -e "$deb" "$root/control" || fail "dpkg-deb cannot read $deb's control files"
@@ -166,13 +166,13 @@ case_keyring() {
   found=$(rpm -qp --qf '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{PACKAGER}' "$rpm" 2>/dev/null)
   [ "$found" == "queue-selftest-archive-keyring $version 1 noarch $(dpkg-deb -f "$deb" Maintainer)" ] ||
     fail "$rpm is '$found'"
-  path=$(sed -n 's|^gpgkey=file://||p' "$dir/queue-selftest.repo")
+  path=$(sed -n 's|^gpgkey=file://||p' "$dir/$(release_file dnf-source)")
   found=$(rpm -qp --qf '[%{FILENAMES}\n]' "$rpm" 2>/dev/null | sort)
   [ "$found" == "$(printf '%s\n' "$path" /usr/share/licenses/queue-selftest-archive-keyring/LICENSE | sort)" ] ||
     fail "$rpm holds $(echo $found), expected $path and its licence"
   mkdir -p "$root/rpm"
   (cd "$root/rpm" && rpm2cpio "$rpm" | cpio -id --quiet) || fail "$rpm cannot be unpacked"
-  cmp "$root/rpm$path" "$dir/queue-selftest-archive-keyring.asc" || fail "$rpm's $path is not the release's keys"
+  cmp "$root/rpm$path" "$dir/$(release_file key-armoured)" || fail "$rpm's $path is not the release's keys"
   # (The keys a configuration file that an upgrade replaces, a changed one
   # kept aside as .rpmsave: not noreplace, which would keep the former keys
   # and put the new ones aside.)

@@ -96,13 +96,16 @@ case_foreign_file() {
 
 # former_release DIR MANIFEST: into DIR, some files of the release of the
 # manifest MANIFEST (another version's), among them its repositories'
-# indexes and one of each that a release of this version does not write;
-# each holds the line "former".
+# indexes (of a suite of its own), each of which a release of this version
+# does not write; each holds the line "former".
 former_release() {
   local file
-  mkdir -p "$1/dists/stable/main/binary-former" "$1/repodata"
-  for file in "$(manifest_select kind=sums <<<"$2" | cut -f 1)" dists/stable/InRelease repodata/repomd.xml \
-    dists/stable/main/binary-former/Packages repodata/former-primary.xml.gz \
+  local dists repodata
+  dists=$(manifest_file apt-index <<<"$2")/former
+  repodata=$(manifest_file dnf-index <<<"$2")
+  mkdir -p "$1/$dists/main/binary-former" "$1/$repodata"
+  for file in "$(manifest_file sums <<<"$2")" "$dists/InRelease" "$repodata/repomd.xml" \
+    "$dists/main/binary-former/Packages" "$repodata/former-primary.xml.gz" \
     "$(manifest_select kind=deb <<<"$2" | head -n 1 | cut -f 1)" "$(manifest_select kind=source <<<"$2" | cut -f 1)"; do
     echo former >"$1/$file"
   done
@@ -145,7 +148,7 @@ case_file_url() {
   [ "$found" == "$expected" ] || fail "the release holds $(diff <(echo "$expected") <(echo "$found") | grep '^[<>]' | paste -s -d ' ')"
   found=$(grep -rlx former "$dir")
   [ -z "$found" ] || fail "the release left the former release's $(echo ${found//$dir\//})"
-  (cd "$dir" && sha256sum --strict --quiet -c SHA256SUMS) || fail "sha256sum -c fails"
+  (cd "$dir" && sha256sum --strict --quiet -c "$(release_file sums)") || fail "sha256sum -c fails"
   expect_listed "$dir"
 }
 
@@ -214,7 +217,7 @@ case_checksums() {
   [ "$found" == "$(cut -f 1 <<<"$manifest" | sort)" ] ||
     fail "the release holds $(echo $found), expected $(cut -f 1 <<<"$manifest" | paste -s -d ' ')"
   expect_listed "$dir"
-  (cd "$dir" && sha256sum --strict -c SHA256SUMS) || fail "sha256sum -c fails"
+  (cd "$dir" && sha256sum --strict -c "$(release_file sums)") || fail "sha256sum -c fails"
 }
 
 # The bill of materials as a scanner reads it: an SPDX 2.3 document that

@@ -60,9 +60,11 @@ case_next_release() {
   found=$(cd "$unsigned" && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | sort)
   expected=$(cmake -DVERSION="$after" -P "$tree/cmake/scripts/release_manifest.cmake" | manifest_select signed=no | cut -f 1 | sort)
   [ "$found" == "$expected" ] || fail "the unsigned release holds $(echo $found), expected $(echo $expected)"
-  (cd "$unsigned" && sha256sum --strict --quiet -c SHA256SUMS) || fail "the unsigned release's SHA256SUMS fails"
-  [ "$(sed 's/^[0-9a-f]*  //' "$unsigned/SHA256SUMS" | sort)" == "$(cd "$unsigned" && find . -type f ! -name SHA256SUMS -printf '%P\n' | sort)" ] ||
-    fail "the unsigned release's SHA256SUMS does not list its other files"
+  local sums
+  sums=$(release_file sums)
+  (cd "$unsigned" && sha256sum --strict --quiet -c "$sums") || fail "the unsigned release's $sums fails"
+  [ "$(sed 's/^[0-9a-f]*  //' "$unsigned/$sums" | sort)" == "$(cd "$unsigned" && find . -type f ! -name "$sums" -printf '%P\n' | sort)" ] ||
+    fail "the unsigned release's $sums does not list its other files"
 }
 
 # Gives the sources $1 of the version $2 the version $3, with a changelog

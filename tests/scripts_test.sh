@@ -9,6 +9,8 @@
 source "$(dirname "$0")/lib.sh"
 # shellcheck source=scripts/toolchains.sh
 source "$(dirname "$0")/../scripts/toolchains.sh"
+# shellcheck source=scripts/release_files.sh
+source "$(dirname "$0")/../scripts/release_files.sh"
 # shellcheck source=tests/lib/signing.sh
 source "$lib/signing.sh"
 suite_label=scripts
@@ -418,10 +420,12 @@ case_ci_reproducible() {
   tar -C "$work/archive" -cJf "$release/queue-selftest-9.8.7.tar.xz" queue-selftest-9.8.7
   ends_with_case "$keys"
   key=$(throwaway_key "$keys" releaser) || fail "no key could be made"
-  GNUPGHOME=$keys gpg --batch --export "$key" >"$release/queue-selftest-archive-keyring.gpg"
-  echo "$key" >"$release/queue-selftest-archive-keyring.fingerprint"
-  printf '%s\n' "Types: deb" "URIs: https://example.org/r" >"$release/queue-selftest.sources"
-  (cd "$release" && sha256sum -- * >SHA256SUMS)
+  local manifest
+  manifest=$(release_manifest 9.8.7)
+  GNUPGHOME=$keys gpg --batch --export "$key" >"$release/$(manifest_file key <<<"$manifest")"
+  echo "$key" >"$release/$(manifest_file key-fingerprint <<<"$manifest")"
+  printf '%s\n' "Types: deb" "URIs: https://example.org/r" >"$release/$(manifest_file apt-source <<<"$manifest")"
+  (cd "$release" && sha256sum -- * >"$(manifest_file sums <<<"$manifest")")
   GNUPGHOME=$keys gpg-connect-agent /bye >/dev/null 2>&1 || fail "the caller's agent does not start"
   stand_in_bin "$work/bin" reprotest:reprotest gpgconf:gpgconf
   capture env "PATH=$work/bin:$PATH" STAND_IN_EVENTS="$events" GNUPGHOME="$keys" \

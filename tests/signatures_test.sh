@@ -283,30 +283,32 @@ ROWS
 # SHA256SUMS, a bad one.
 properties sha256sums plain needs=release
 case_sha256sums() {
-  local dir=$build_dir/release key file found status time
-  key=$(cat "$dir/queue-selftest-archive-keyring.fingerprint")
+  local dir=$build_dir/release key file found status time sums signature
+  sums=$(release_file sums)
+  signature=$(release_file signature)
+  key=$(cat "$dir/$(release_file key-fingerprint)")
   export GNUPGHOME=$work/user
   mkdir -m 700 "$GNUPGHOME"
   ends_with_case "$GNUPGHOME"
-  for file in queue-selftest-archive-keyring.{gpg,asc}; do
+  for file in "$(release_file key)" "$(release_file key-armoured)"; do
     found=$(gpg --batch --with-colons --show-keys "$dir/$file" 2>/dev/null |
       awk -F: '$1 == "pub" { algorithm = $4 ":" $17 } $1 == "fpr" && !seen++ { print algorithm, $10 }')
     [ "$found" == "22:ed25519 $key" ] || fail "$file holds '$found', expected the Ed25519 key $key alone"
   done
-  [ "$(head -n 1 "$dir/SHA256SUMS.asc")" == "-----BEGIN PGP SIGNATURE-----" ] || fail "SHA256SUMS.asc is not armoured"
-  gpg --batch --import "$dir/queue-selftest-archive-keyring.asc" 2>/dev/null || fail "gpg cannot import the key"
-  status=$(gpg --batch --status-fd 1 --verify "$dir/SHA256SUMS.asc" "$dir/SHA256SUMS" 2>"$work/gpg.log")
-  grep -q "^\[GNUPG:\] GOODSIG " <<<"$status" || { cat "$work/gpg.log" >&2; fail "gpg does not find SHA256SUMS.asc good"; }
+  [ "$(head -n 1 "$dir/$signature")" == "-----BEGIN PGP SIGNATURE-----" ] || fail "$signature is not armoured"
+  gpg --batch --import "$dir/$(release_file key-armoured)" 2>/dev/null || fail "gpg cannot import the key"
+  status=$(gpg --batch --status-fd 1 --verify "$dir/$signature" "$dir/$sums" 2>"$work/gpg.log")
+  grep -q "^\[GNUPG:\] GOODSIG " <<<"$status" || { cat "$work/gpg.log" >&2; fail "gpg does not find $signature good"; }
   # VALIDSIG SIGNING-KEY DATE TIMESTAMP ... PRIMARY-KEY
   read -r _ _ _ _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
   found=$(awk '$2 == "VALIDSIG" { print $NF }' <<<"$status")
-  [ "$found" == "$key" ] || fail "SHA256SUMS is signed by $found, not by $key"
+  [ "$found" == "$key" ] || fail "$sums is signed by $found, not by $key"
   [ "$time" -eq "$(signature_time)" ] ||
-    fail "SHA256SUMS was signed at $time, not at the release's time $(release_time) (or the key's, if later): $(signature_time)"
-  cp "$dir/SHA256SUMS" "$work/SHA256SUMS"
-  change_byte "$work/SHA256SUMS"
-  gpg --batch --verify "$dir/SHA256SUMS.asc" "$work/SHA256SUMS" 2>"$work/gpg.log" &&
-    fail "gpg finds SHA256SUMS.asc good for a SHA256SUMS with a byte changed"
+    fail "$sums was signed at $time, not at the release's time $(release_time) (or the key's, if later): $(signature_time)"
+  cp "$dir/$sums" "$work/$sums"
+  change_byte "$work/$sums"
+  gpg --batch --verify "$dir/$signature" "$work/$sums" 2>"$work/gpg.log" &&
+    fail "gpg finds $signature good for a $sums with a byte changed"
   grep -q 'BAD signature' "$work/gpg.log" || { cat "$work/gpg.log" >&2; fail "gpg did not call it a BAD signature"; }
   echo "refused: $(grep 'BAD signature' "$work/gpg.log")"
 }
@@ -324,7 +326,7 @@ case_readme_download_check() {
   deb=$(release_file deb "$(host_arch)")
   sums=$(release_file sums)
   signature=$(release_file signature)
-  keyring=$(manifest_select kind=key <<<"$manifest" | cut -f 1 | grep '\.gpg$')
+  keyring=$(release_file key)
   mkdir "$folder"
   cp "$dir/$deb" "$dir/$sums" "$dir/$signature" "$dir/$keyring" "$folder/" || fail "the download cannot be copied"
   fingerprint=$(release_key)
@@ -359,14 +361,17 @@ case_readme_download_check() {
 properties repository_signatures plain needs=release
 case_repository_signatures() {
   local dir=$build_dir/release row file signed first status found time
-  local rows=("dists/stable/InRelease||-----BEGIN PGP SIGNED MESSAGE-----"
-    "dists/stable/Release.gpg|dists/stable/Release|-----BEGIN PGP SIGNATURE-----"
-    "repodata/repomd.xml.asc|repodata/repomd.xml|-----BEGIN PGP SIGNATURE-----")
+  local suite repodata
+  suite=$(suite_path)
+  repodata=$(release_file dnf-index)
+  local rows=("$suite/InRelease||-----BEGIN PGP SIGNED MESSAGE-----"
+    "$suite/Release.gpg|$suite/Release|-----BEGIN PGP SIGNATURE-----"
+    "$repodata/repomd.xml.asc|$repodata/repomd.xml|-----BEGIN PGP SIGNATURE-----")
   for row in "${rows[@]}"; do
     IFS='|' read -r file signed first <<<"$row"
     [ -f "$dir/$file" ] || fail "the release has no $file"
     [ "$(head -n 1 "$dir/$file")" == "$first" ] || fail "$file begins '$(head -n 1 "$dir/$file")', not '$first'"
-    status=$(gpgv --status-fd 1 --keyring "$dir/queue-selftest-archive-keyring.gpg" "$dir/$file" ${signed:+"$dir/$signed"} 2>"$work/gpgv.log") ||
+    status=$(gpgv --status-fd 1 --keyring "$dir/$(release_file key)" "$dir/$file" ${signed:+"$dir/$signed"} 2>"$work/gpgv.log") ||
       { cat "$work/gpgv.log" >&2; fail "gpgv does not find $file good"; }
     read -r _ _ _ _ time _ <<<"$(grep '^\[GNUPG:\] VALIDSIG ' <<<"$status")"
     found=$(awk '$2 == "VALIDSIG" { print $NF }' <<<"$status")

@@ -33,9 +33,9 @@ listed_files() {
 # listed_files.
 expect_listed() {
   local found
-  found=$(sed 's/^[0-9a-f]*  //' "$1/SHA256SUMS" | sort)
+  found=$(sed 's/^[0-9a-f]*  //' "$1/$(release_file sums)" | sort)
   [ "$found" == "$(listed_files "$1")" ] ||
-    fail "SHA256SUMS $(diff <(listed_files "$1") <(echo "$found") | sed -n 's/^< /leaves out /p; s/^> /lists /p' | paste -s -d ' ')"
+    fail "$(release_file sums) $(diff <(listed_files "$1") <(echo "$found") | sed -n 's/^< /leaves out /p; s/^> /lists /p' | paste -s -d ' ')"
 }
 # package_arch KIND ARCH: the architecture, in the package's own words, of
 # the kind's file for the architecture ARCH.
@@ -95,14 +95,18 @@ release_time() {
 # older than the key that makes it).
 signature_time() {
   local created
-  created=$(gpg --batch --with-colons --show-keys "$build_dir/release/queue-selftest-archive-keyring.gpg" 2>/dev/null |
+  created=$(gpg --batch --with-colons --show-keys "$build_dir/release/$(release_file key)" 2>/dev/null |
     awk -F: '$1 == "pub" || $1 == "sub" { print $6 }' | sort -n | tail -n 1)
   echo $(($(release_time) > created ? $(release_time) : created))
 }
 
 # release_date DIR: the time of the release in DIR, as its apt Release dates
 # it, in seconds since 1970.
-release_date() { date -d "$(sed -n 's/^Date: //p' "$1/dists/stable/Release")" +%s; }
+release_date() { date -d "$(sed -n 's/^Date: //p' "$1/$(suite_path)/Release")" +%s; }
+# suite_path: the folder of the release's apt suite in a release folder, as
+# apt finds it: in the apt indexes' folder, the suite that the release's
+# .sources file names (dists/stable).
+suite_path() { echo "$(release_file apt-index)/$(sed -n 's/^Suites: //p' "$build_dir/release/$(release_file apt-source)")"; }
 
 # The version after $1: its last number one higher.
 next_version() { awk -F . -v OFS=. '{ $NF = $NF + 1; print }' <<<"$1"; }
@@ -123,8 +127,8 @@ key_end() { GNUPGHOME=$1 gpg --batch --with-colons --list-keys -- "$2" 2>/dev/nu
 # key_end_of DIR: the same of the signing key of the release in DIR, as its
 # keyring file has it.
 key_end_of() {
-  gpg --batch --with-colons --show-keys "$1/queue-selftest-archive-keyring.gpg" 2>/dev/null |
-    awk -F: -v key="$(cat "$1/queue-selftest-archive-keyring.fingerprint")" '$1 == "pub" { pub = $0; primary = 1; next }
+  gpg --batch --with-colons --show-keys "$1/$(release_file key)" 2>/dev/null |
+    awk -F: -v key="$(cat "$1/$(release_file key-fingerprint)")" '$1 == "pub" { pub = $0; primary = 1; next }
       $1 == "fpr" && primary { primary = 0; chosen = $10 == key; if (chosen) print pub; next }
       chosen && $1 == "sub"' | key_signatures_end
 }

@@ -43,28 +43,29 @@ manager_time=
 # Makes the fault $1 in the published folder (publish's hook).
 tamper() { "fault_$1"; }
 
-dists=$published/dists/stable
+# The published suite's folder.
+dists() { echo "$published/$(suite_path)"; }
 this_rpm() { echo "$published/$(release_file rpm "$(host_arch)")"; }
 
 # (Debian 12's apt verifies with gpgv, Debian 13's with sqv: each says it its
 # own way.)
 fault Packages apt fresh update "Hash Sum mismatch"
-fault_Packages() { sed -i 's/^Priority: optional$/Priority: optionam/' "$dists/main/binary-$(host_arch)/Packages"; }
+fault_Packages() { sed -i 's/^Priority: optional$/Priority: optionam/' "$(dists)/main/binary-$(host_arch)/Packages"; }
 
 fault missing_architecture apt fresh update "404 +File not found"
-fault_missing_architecture() { rm "$dists/main/binary-$(host_arch)/Packages"; }
+fault_missing_architecture() { rm "$(dists)/main/binary-$(host_arch)/Packages"; }
 
 fault deb apt read "install -y queue-selftest" "Hash Sum mismatch"
 fault_deb() { change_byte "$published/$(release_file deb "$(host_arch)")"; }
 
 fault InRelease apt read update "The following signatures were invalid: BADSIG|Message has been manipulated"
-fault_InRelease() { sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$dists/InRelease"; }
+fault_InRelease() { sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$(dists)/InRelease"; }
 
 fault other_key apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+"
 fault_other_key() {
   other_key
-  GNUPGHOME=$work/other-keys gpg --batch --yes --clearsign -o "$dists/InRelease" "$dists/Release" &&
-    GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$dists/Release.gpg" "$dists/Release" ||
+  GNUPGHOME=$work/other-keys gpg --batch --yes --clearsign -o "$(dists)/InRelease" "$(dists)/Release" &&
+    GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$(dists)/Release.gpg" "$(dists)/Release" ||
     fail "the other key cannot sign"
 }
 
@@ -73,7 +74,9 @@ fault_other_key() {
 # alone, a day after the first key's extended end, read an hour later.)
 fault skipped_keyring apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+, which is needed"
 fault_skipped_keyring() {
-  rm -r "$dists" "$published/repodata" && cp -r "$build_dir/release-after-next/." "$published/" ||
+  local indexes
+  indexes=$(release_file dnf-index)
+  rm -r "$(dists)" "$published/${indexes:?}" && cp -r "$build_dir/release-after-next/." "$published/" ||
     fail "the release after next cannot be published"
   manager_time=$(($(release_date "$build_dir/release-after-next") + 3600))
 }
@@ -85,10 +88,10 @@ fault_skipped_keyring_dnf() { fault_skipped_keyring; }
 # key its releaser extended, read an hour later. Debian 13's apt takes a
 # signature made while the key lived, as the release's own is.)
 fault expired_key apt read update "EXPKEYSIG [0-9A-F]+|The primary key is not live +because: Expired"
-fault_expired_key() { signed_after_first_end --clearsign -o "$dists/InRelease" "$dists/Release"; rm "$dists/Release.gpg"; }
+fault_expired_key() { signed_after_first_end --clearsign -o "$(dists)/InRelease" "$(dists)/Release"; rm "$(dists)/Release.gpg"; }
 fault expired_key_dnf dnf - "install queue-selftest" "repomd.xml GPG signature verification error"
 fault_expired_key_dnf() {
-  signed_after_first_end --armor --detach-sign -o "$published/repodata/repomd.xml.asc" "$published/repodata/repomd.xml"
+  signed_after_first_end --armor --detach-sign -o "$published/$(release_file dnf-index)/repomd.xml.asc" "$published/$(release_file dnf-index)/repomd.xml"
 }
 # signed_after_first_end GPG-ARGUMENT...: a signature made by the release's
 # key, extended, an hour after its first end; manager_time an hour later.
@@ -106,13 +109,13 @@ signed_after_first_end() {
 fault_keyring_package() { change_byte "$published/$(release_file keyring-deb)"; }
 
 fault repomd dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
-fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/repodata/repomd.xml"; }
+fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/$(release_file dnf-index)/repomd.xml"; }
 
 fault repomd_other_key dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
 fault_repomd_other_key() {
   other_key
-  GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$published/repodata/repomd.xml.asc" \
-    "$published/repodata/repomd.xml" || fail "the other key cannot sign"
+  GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$published/$(release_file dnf-index)/repomd.xml.asc" \
+    "$published/$(release_file dnf-index)/repomd.xml" || fail "the other key cannot sign"
 }
 
 fault rpm dnf - "install queue-selftest" "checksum doesn't match"
@@ -131,8 +134,9 @@ fault_rpm_other_key() {
     # shellcheck source=scripts/repositories.sh
     source "$source_dir/scripts/repositories.sh"
     SOURCE_DATE_EPOCH=$(date +%s) signing_time=$(date +%s)
-    GNUPGHOME=$work/other-keys signing_key=$other_key sign_rpm "$(this_rpm)" && rm -r "$published/repodata" &&
-      GNUPGHOME=$(release_keyring) signing_key=$(release_key) dnf_repository "$published" "$(release_url)"
+    indexes=$(release_file dnf-index)
+    GNUPGHOME=$work/other-keys signing_key=$other_key sign_rpm "$(this_rpm)" && rm -r "$published/${indexes:?}" &&
+      GNUPGHOME=$(release_keyring) signing_key=$(release_key) dnf_repository "$published" "$(release_url)" "$(release_file dnf-source)"
   ) >"$work/resigned.log" 2>&1 || { cat "$work/resigned.log" >&2; fail "the RPM cannot be signed by the other key"; }
 }
 
