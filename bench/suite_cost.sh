@@ -14,6 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=${1:-25}
 printf '%-16s %9s %9s\n' build build cases
+shopt -s nullglob
 for cost in build/*.build-cost; do
   name=$(basename "$cost" .build-cost)
   cases=build/$name/tests/cost.tsv

@@ -57,7 +57,7 @@ end_case() {
 trap end_case EXIT
 
 # record_cost STATUS: a line of the build's tests/cost.tsv for the case that
-# ran (none for a listing): its name, the seconds of processor time its
+# ran (none for a listing): its name as CTest's test, the seconds of processor time its
 # script and every process it waited for took, in user and system mode, and
 # its exit status, with tabs between them. (Servers and agents that left
 # their case's processes, gpg-agent and wineserver, are not counted.)
@@ -321,7 +321,7 @@ run_case() {
   [ $# -eq 1 ] && [ -n "$build_folder" ] ||
     fail "usage: $0 --list | $0 --build DIR [--static] CASE"
   local name=$1 function=${1%%.*} param=
-  case_name=${static:+static_}$name
+  case_name=${static:+static_}$(basename "$0" _test.sh).$name
   [[ $name != *.* ]] || param=${name#*.}
   declare -F "case_$function" >/dev/null || fail "no such case: $function"
   read_facts "$build_folder"

@@ -376,7 +376,7 @@ case_ci_run() {
     failing_suite) suite=fail ;;
   esac
   sources_copy "$work/tree" .ci/run scripts/debian-root step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian \
-    step:tests/timestamp-authority
+    step:tests/as-releaser
   capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
   local home
   home=$(sed -n '1s/^scripts\/test  *(home \(.*\))$/\1/p' "$events")
@@ -396,7 +396,7 @@ case_ci_run() {
   [[ " bookworm trixie " == *" $other "* ]] && [ "$other" != "$this" ] ||
     fail "the fresh root is of '$other', not the release this machine does not run"
   local expected=("bench/measure.sh build/default (home $HOME)"
-                  "tests/timestamp-authority $work/tree/build/default/release-certificate bash .ci/reproducible --from-git build/default/release (home $HOME)"
+                  "tests/as-releaser build/default bash .ci/reproducible --from-git build/default/release (home $HOME)"
                   ".ci/reproducible --from-git build/default/release (home $HOME)"
                   "scripts/fresh-debian $other (home $HOME)")
   [ "$(tail -n +2 "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||

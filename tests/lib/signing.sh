@@ -101,17 +101,20 @@ lock_certificate_key() {
 # The folder of the code-signing CA and certificate of the release the
 # suite makes (release.made): ca.pem, releaser.pem, whose key is locked, and
 # its timestamp authority's tsa.pem (throwaway_tsa);
-# with_release_certificate COMMAND...: COMMAND run with the settings that
-# sign with it, timestamped by that authority (as .ci/run gives them), or by
-# none where QUEUE_SELFTEST_TIMESTAMP_URLS is given as `none`.
+# export_release_certificate: exports the settings that sign with it
+# (tests/as-releaser's too); with_release_certificate COMMAND...: COMMAND
+# run with them, timestamped by that authority, or by none where
+# QUEUE_SELFTEST_TIMESTAMP_URLS is given as `none`.
 release_certificates() { echo "$build_dir/release-certificate"; }
-with_release_certificate() {
+export_release_certificate() {
   local dir
   dir=$(release_certificates)
-  [ "${QUEUE_SELFTEST_TIMESTAMP_URLS-}" == none ] || start_timestamp_authority "$dir"
-  (export QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.locked.key \
-     QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$dir/releaser.passphrase
-   "$@")
+  export QUEUE_SELFTEST_CODE_SIGNING_CERT=$dir/releaser.pem QUEUE_SELFTEST_CODE_SIGNING_KEY=$dir/releaser.locked.key \
+    QUEUE_SELFTEST_CODE_SIGNING_PASSPHRASE_FILE=$dir/releaser.passphrase
+}
+with_release_certificate() {
+  [ "${QUEUE_SELFTEST_TIMESTAMP_URLS-}" == none ] || start_timestamp_authority "$(release_certificates)"
+  (export_release_certificate; "$@")
 }
 
 # The timestamp authority the cases sign with, on loopback (its header says
