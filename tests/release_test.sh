@@ -152,6 +152,23 @@ case_file_url() {
   expect_listed "$dir"
 }
 
+# A release whose packing fails, cpack refusing every package (a stand-in's
+# refusal): it stops with a last line that names a package and cpack's
+# log, once every other build's packing has ended, and writes no checksums. (Of
+# the builds release.made brought up to date.)
+properties pack_failing plain needs=release lock=install_manifest timeout=900
+case_pack_failing() {
+  local dir=$work/release
+  mkdir "$work/bin"
+  printf '%s\n' '#!/bin/sh' 'echo "cpack: refused" >&2' 'exit 1' >"$work/bin/cpack"
+  chmod +x "$work/bin/cpack"
+  PATH=$work/bin:$PATH run_limit=800 capture "$source_dir/scripts/release" "$dir"
+  expect_status 1
+  tail -n 1 "$err" | grep -q "^scripts/release: FAILED: queue-selftest[^ ]*\\.\\(deb\\|rpm\\): cpack failed (log: .*)$" ||
+    fail "scripts/release did not stop where cpack failed: $(tail -n 3 "$err")"
+  [ ! -e "$dir/$(release_file sums)" ] || fail "scripts/release wrote its checksums"
+}
+
 # A release where apt can fetch no source of the C library (its lists,
 # APT_CONFIG's, name no archive) stops, with a last line that names the
 # source packages, before it packs anything: its folder stays empty. (Of
