@@ -12,12 +12,15 @@ if(BUILD_TESTING)
   if(CMAKE_CROSSCOMPILING AND EXISTS ${googletest_sources}/CMakeLists.txt)
     set(BUILD_GMOCK OFF CACHE BOOL "GoogleTest: no GoogleMock")
     set(INSTALL_GTEST OFF CACHE BOOL "GoogleTest: nothing to install")
-    # GoogleTest's own files are built as ours are, but for link-time
-    # optimisation: the host's libgtest has none either, and each suite's
-    # link would otherwise optimise the whole of GoogleTest again (a fifth of
-    # a cross build's time). The modules and their tests keep it.
+    # GoogleTest's own files are built as ours are, but less optimised: with
+    # no link-time optimisation (the host's libgtest has none either, and
+    # each suite's link would otherwise optimise the whole of GoogleTest
+    # again), at -O1 (-O3 made it a third of a cross build's time). The
+    # modules and their tests keep both.
     add_subdirectory(${googletest_sources} googletest EXCLUDE_FROM_ALL SYSTEM)
     set_target_properties(gtest gtest_main PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
+    target_compile_options(gtest PRIVATE -O1)
+    target_compile_options(gtest_main PRIVATE -O1)
     # GCC 12 sees an overlap in GoogleTest's own URL encoding that cannot occur.
     target_compile_options(gtest PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
     set(GTest_FOUND TRUE)
