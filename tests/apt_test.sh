@@ -8,6 +8,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 # shellcheck source=tests/lib/repository.sh
 source "$lib/repository.sh"
 suite_label=install

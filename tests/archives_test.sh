@@ -5,6 +5,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 # shellcheck source=tests/lib/release.sh
 source "$lib/release.sh"
 suite_label=install

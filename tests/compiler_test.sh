@@ -6,6 +6,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 suite_label=compiler
 default_on=host
 

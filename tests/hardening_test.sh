@@ -3,6 +3,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 
 # Sets `headers` to what readelf shows of the file's program headers, dynamic
 # section and dynamic symbols.

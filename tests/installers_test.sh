@@ -8,6 +8,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 # shellcheck source=tests/lib/signing.sh
 source "$lib/signing.sh"
 # shellcheck source=tests/lib/serving.sh

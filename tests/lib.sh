@@ -17,12 +17,13 @@
 #                     --static, against the statically linked program
 #
 # This file lists and runs the cases, each in a work folder and home of its
-# own; what every case may call is in lib/ beside it and sourced here: running commands
-# (runs.sh), the checks (checks.sh), reading built files (built_files.sh) and
-# texts (text.sh). What belongs to a subject is in lib/ too, sourced by the
-# scripts that use it alone: the transcript's writes (transcript.sh), rpm
-# (rpm.sh), throwaway keys (signing.sh), the
-# release (release.sh), serving it (serving.sh) and its repositories' faults
+# own; what every case may call is in lib/ beside it and sourced here:
+# running commands (runs.sh), the checks of a run (checks.sh) and texts
+# (text.sh). What belongs to a subject is in lib/ too, sourced by the
+# scripts that use it alone: the program under test (program.sh, with
+# reading the files a build makes, built_files.sh), the transcript's writes
+# (transcript.sh), rpm (rpm.sh), throwaway keys (signing.sh), the release
+# (release.sh), serving it (serving.sh) and its repositories' faults
 # (repository.sh). What a case knows of the build, the facts, comes from
 # DIR/tests/facts.sh, which tests/CMakeLists.txt writes and where it says
 # what each fact is (the release's facts, from cmake/release_targets.cmake,
@@ -86,12 +87,13 @@ source "$lib/text.sh"
 source "$lib/runs.sh"
 # shellcheck source=tests/lib/checks.sh
 source "$lib/checks.sh"
-# shellcheck source=tests/lib/built_files.sh
-source "$lib/built_files.sh"
 
 # What a subject's helper does as a case enters its build (rpm.sh's
-# settings): commands, run in turn after enter_build_home.
+# settings, program.sh's commands): commands, run in turn after
+# enter_build_home; and as it ends well, before it says so (program.sh's
+# emulated runs): `leaving`.
 entering=()
+leaving=()
 
 # --- Cases --------------------------------------------------------------------
 
@@ -236,23 +238,6 @@ list_tests() {
   for_each_case test_lines
 }
 
-# What the target writes for each LF of the program's output, and the
-# transcript written so.
-eol=$'\n'
-expected_transcript=
-
-# Says which of the build's programs the case ran under the emulator, for
-# which machine, and fails when one is for another machine than the build's.
-show_emulated() {
-  local script file found
-  for script in "${!emulated_ran[@]}"; do
-    file=${emulated_file[$script]}
-    found=$(machine_of "$file")
-    [ "$found" == "$(cross_machine)" ] || fail "$file is for '$found', not $(cross_machine)"
-    echo "ran: $file ($found) under ${emulator[*]}"
-  done
-}
-
 # Reads the facts of the build folder $1.
 read_facts() {
   [ -f "$1/tests/facts.sh" ] ||
@@ -308,7 +293,10 @@ ctest_jobs() {
 # usage: run_case --list | run_case --tests KIND [TRAIT...] |
 #        run_case --build DIR [--static] CASE
 run_case() {
-  local build_folder='' static=
+  local build_folder=''
+  # (Whether the case runs against the statically linked program: read by
+  # the subjects' helpers as it enters its build.)
+  static=
   while [ $# -gt 0 ]; do
     case $1 in
       --list) list_cases; exit 0 ;;
@@ -327,21 +315,8 @@ run_case() {
   read_facts "$build_folder"
   enter_build_home
   set_jobs "$function"
-  if [ -n "$static" ]; then
-    [ -n "$static_program" ] || fail "$build_dir has no statically linked program"
-    program=$static_program
-  fi
-  # The commands that run the build's programs, made of the facts of the
-  # same names: `program` runs queue-selftest (with --static, the statically
-  # linked one), `driver` the shell's test driver; each is put in front of
-  # the program's arguments.
-  # shellcheck disable=SC2128,SC2178  # the facts' paths become commands
-  program=("$program") driver=("$driver")
-  printf -v eol '%b' "$line_end"
-  local text
-  read_whole text "$transcript"
-  expected_transcript=${text//$'\n'/$eol}
   "case_$function" ${param:+"$param"}
-  show_emulated
+  local command
+  for command in ${leaving[@]+"${leaving[@]}"}; do "$command"; done
   echo "ok: $name"
 }

@@ -4,6 +4,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 # shellcheck source=tests/lib/signing.sh
 source "$lib/signing.sh"
 suite_label=lint

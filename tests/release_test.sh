@@ -12,6 +12,8 @@
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
+# shellcheck source=tests/lib/program.sh
+source "$lib/program.sh"
 # shellcheck source=tests/lib/rpm.sh
 source "$lib/rpm.sh"
 # shellcheck source=tests/lib/signing.sh

@@ -1,5 +1,5 @@
 # Reading the files a build makes: which machine a program is for, what it
-# links, and what an install holds. Sourced by tests/lib.sh.
+# links, and what an install holds. Sourced by tests/lib/program.sh.
 
 # shellcheck shell=bash disable=SC2154  # set and read by tests/lib.sh and the facts
 

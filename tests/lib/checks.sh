@@ -48,21 +48,3 @@ expect_stderr() {
   read_whole text "$err"
   [ "$text" == "$1" ] || fail "stderr differs $(first_difference "$1" "$text")"
 }
-
-# A clean run of the program: the transcript on standard output, nothing on
-# standard error, status 0.
-expect_transcript() {
-  expect_status 0
-  expect_stdout "$expected_transcript"
-  expect_stderr ""
-}
-
-# The report of a refused write to standard output; its message names the
-# place in the console module's source that saw the refusal. Its line ends are
-# the target's ($eol), or $1.
-expect_device_error_report() {
-  local line_end=${1-$eol} text
-  local pattern="^${line_end}raised CONSOLE\\.DEVICE_ERROR : console\\.cpp:[1-9][0-9]*${line_end}\$"
-  read_whole text "$err"
-  [[ "$text" =~ $pattern ]] || fail "stderr is '$(escaped "$text")', expected a device error report"
-}
