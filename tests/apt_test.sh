@@ -32,7 +32,7 @@ default_on=host
 properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
 case_user() {
   local release=$1 root=$work/root before files next after recipe
-  make_root "$release" --include=curl,gpgv,libfaketime
+  make_root "$release" --include=curl,gpgv,faketime
   "${as_root[@]}" rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/* || fail "the root cannot be set up"
   serve
   publish "$build_dir/release"
@@ -220,16 +220,14 @@ as_user() { in_root /bin/bash -e -o pipefail -c "cd /root; PATH=/usr/local/bin:\
 in_root() { limited "${as_root[@]}" chroot "$root" /usr/bin/env -i "${root_environment[@]}" "$@"; }
 root_environment=(HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive)
 # apt-get with the arguments in the root, its output in $work/apt.log; at
-# the time manager_time (lib/repository.sh), where that is set, for the
-# whole of apt, by libfaketime, which leaves the files' times as they are (apt asks
-# the server for a file newer than the one it has by that time). (Its
-# processes share their clock through a semaphore that apt's sandbox user
-# cannot open: apt runs its methods as root then.)
+# the time manager_time, where that is set, for the whole of apt
+# (manager_clock, through the root's own faketime; apt runs its methods as
+# root then, as libfaketime in its sandbox user's processes would not be
+# the same).
 apt_get() {
-  local at=(apt-get)
-  [ -z "$manager_time" ] || at=(TZ=UTC FAKETIME_DISABLE_SHM=1 NO_FAKE_STAT=1 "FAKETIME=@$(date -u -d "@$manager_time" '+%F %T')"
-    "LD_PRELOAD=$(cd "$root" && find usr/lib -path '*/faketime/libfaketime.so.1' -printf '/%p\n' -quit)"
-    apt-get -o APT::Sandbox::User=root)
+  local clock at=(apt-get)
+  manager_clock
+  [ ${#clock[@]} -eq 0 ] || at=("${clock[@]}" apt-get -o APT::Sandbox::User=root)
   in_root "${at[@]}" -q "$@" >"$work/apt.log" 2>&1
 }
 

@@ -238,13 +238,6 @@ at_manager_time() {
   "${clock[@]}" "$@"
 }
 
-# Sets `clock` to the words that run a command at the time manager_time
-# (libfaketime, the files' times left as they are), or to none.
-manager_clock() {
-  clock=()
-  [ -z "$manager_time" ] || clock=(env TZ=UTC NO_FAKE_STAT=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
-}
-
 # Installs into the root a package that provides what the RPM $1 requires of
 # the C library and its loader, which this machine's are, with no files: as
 # an RPM distribution's glibc package would for dnf.

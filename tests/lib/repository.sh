@@ -19,6 +19,10 @@ source "$lib/signing.sh"
 source "$lib/serving.sh"
 # shellcheck source=tests/lib/release.sh
 source "$lib/release.sh"
+# (Every signature a fault makes again is made as the release makes its
+# own: gpg_sign, with the key and the time it is given.)
+# shellcheck source=scripts/signing.sh
+source "$lib/../../scripts/signing.sh"
 
 faults=()
 declare -A fault_manager=() fault_when=() fault_command=() fault_refusal=()
@@ -39,6 +43,18 @@ faults_of() {
 # The time the package manager runs at, where a fault or a step of the
 # key's life sets it (seconds since 1970; empty: now).
 manager_time=
+# manager_clock: sets `clock` to the words that run a command at the time
+# manager_time, or to none: faketime's, as every case moves the clock of a
+# program other than gpg (whose own --faked-system-time leaves its agent's
+# clock alone), with the files' times left as they are (a package manager
+# asks the server for a file newer than the one it has by that time), and
+# no clock shared between its processes through a semaphore (apt's sandbox
+# user could not open it).
+manager_clock() {
+  clock=()
+  [ -z "$manager_time" ] ||
+    clock=(env TZ=UTC NO_FAKE_STAT=1 FAKETIME_DISABLE_SHM=1 faketime -f "@$(date -u -d "@$manager_time" '+%F %T')")
+}
 
 # Makes the fault $1 in the published folder (publish's hook).
 tamper() { "fault_$1"; }
@@ -64,8 +80,8 @@ fault_InRelease() { sed -i 's/^Label: queue-selftest$/Label: queue-selftesu/' "$
 fault other_key apt read update "NO_PUBKEY [0-9A-F]+|Missing key [0-9A-F]+"
 fault_other_key() {
   other_key
-  GNUPGHOME=$work/other-keys gpg --batch --yes --clearsign -o "$(dists)/InRelease" "$(dists)/Release" &&
-    GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$(dists)/Release.gpg" "$(dists)/Release" ||
+  signed_now_by_other_key --clearsign -o "$(dists)/InRelease" "$(dists)/Release" &&
+    signed_now_by_other_key --armor --detach-sign -o "$(dists)/Release.gpg" "$(dists)/Release" ||
     fail "the other key cannot sign"
 }
 
@@ -99,10 +115,13 @@ signed_after_first_end() {
   local at
   at=$(($(key_end_of "$build_dir/release") + 3600))
   ends_with_case "$(next_keyring)"
-  GNUPGHOME=$(next_keyring) gpg --batch --yes --local-user "$(release_key)" --faked-system-time "$at!" "$@" \
+  GNUPGHOME=$(next_keyring) signing_key=$(release_key) signing_time=$at gpg_sign --yes "$@" \
     2>"$work/resigned.log" || { cat "$work/resigned.log" >&2; fail "the extended key cannot sign after the first key's end"; }
   manager_time=$((at + 3600))
 }
+# signed_now_by_other_key GPG-ARGUMENT...: a signature made now by the
+# other key (other_key).
+signed_now_by_other_key() { GNUPGHOME=$work/other-keys signing_key=$other_key signing_time=$(date +%s) gpg_sign --yes "$@"; }
 
 # (Not a fault any package manager meets: the README's recipe stops before
 # it installs such a keyring package: apt_test.sh.)
@@ -114,7 +133,7 @@ fault_repomd() { sed -i 's|<revision>|<revision>1|' "$published/$(release_file d
 fault repomd_other_key dnf - "install queue-selftest" "repomd.xml GPG signature verification error: Bad GPG signature"
 fault_repomd_other_key() {
   other_key
-  GNUPGHOME=$work/other-keys gpg --batch --yes --armor --detach-sign -o "$published/$(release_file dnf-index)/repomd.xml.asc" \
+  signed_now_by_other_key --armor --detach-sign -o "$published/$(release_file dnf-index)/repomd.xml.asc" \
     "$published/$(release_file dnf-index)/repomd.xml" || fail "the other key cannot sign"
 }
 
@@ -129,8 +148,6 @@ fault_rpm_other_key() {
   other_key
   ends_with_case "$(release_keyring)"
   (
-    # shellcheck source=scripts/signing.sh
-    source "$source_dir/scripts/signing.sh"
     # shellcheck source=scripts/repositories.sh
     source "$source_dir/scripts/repositories.sh"
     SOURCE_DATE_EPOCH=$(date +%s) signing_time=$(date +%s)
