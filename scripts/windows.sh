@@ -29,15 +29,15 @@ windows_guid() {
 # upgrade wants.
 msi_product_code() { echo "{$(windows_guid queue-selftest product "$1" "$2")}"; }
 
-# msi_make MSI VERSION ARCH FOLDER [URL]: writes the installer MSI (an
-# absolute path) of the version VERSION for ARCH, of the folder FOLDER that
-# the build installed the program and its texts to, every file's time set to
+# msi_make MSI VERSION ARCH FOLDER PROGRAM [URL]: writes the installer MSI
+# (an absolute path) of the version VERSION for ARCH, of the folder FOLDER
+# that the build installed the program PROGRAM and its texts to, every file's time set to
 # SOURCE_DATE_EPOCH's, with URL (where the releases are published) as its
 # help link; packaging/queue-selftest.wxs says what it installs. wixl writes
 # the tables; msibuild adds what wixl cannot write (the system PATH entry)
 # and the summary, whose package code is made of the files it holds.
 msi_make() {
-  local msi=$1 version=$2 arch=$3 folder=$4 url=${5-} template=Intel clock product package
+  local msi=$1 version=$2 arch=$3 folder=$4 program=$5 url=${6-} template=Intel clock product package
   [ "$arch" != x64 ] || template=x64
   clock=$(TZ=UTC date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S') || return 1
   product=$(msi_product_code "$version" "$arch")
@@ -54,7 +54,7 @@ msi_make() {
   rm -f "$msi"
   (cd "$(dirname "$folder")" &&
     TZ=UTC faketime -f "$clock" wixl -a "$arch" -D "Version=$version" -D "Arch=$arch" \
-      -D "ProductCode=$product" -D "Files=$(basename "$folder")" \
+      -D "ProductCode=$product" -D "Files=$(basename "$folder")" -D "Program=$program" \
       -D "Publisher=$windows_publisher" -D "Description=$windows_description" -D "HelpLink=$url" \
       -o "$msi" "$windows_wxs") || return 1
   # (The table as the installer's schema has it, where wixl made none.)
@@ -70,7 +70,8 @@ msi_make() {
 # the version VERSION, the winget manifest (its version, installer and
 # default locale files, of the schema winget_schema) and the Scoop manifest
 # of the release's Windows files, as published at URL, from the manifest's
-# lines on standard input (their names, kinds and architectures): winget
+# lines on standard input (their names, kinds, architectures and, of a
+# ZIP, the program it holds): winget
 # takes each MSI, by its product code, and each ZIP as a portable program;
 # Scoop each ZIP (scripts/windows-manifests writes them). URL must be http
 # or https, the only ones winget's schema takes.
@@ -80,7 +81,8 @@ windows_manifests() {
   while IFS=$'\t' read -r file kind arch rest; do
     case $kind in
       msi) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(msi_product_code "$version" "$arch")" ;;
-      zip | winget | scoop) printf '%s\t%s\t%s\n' "$file" "$kind" "$arch" ;;
+      zip) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(cut -f 2 <<<"$rest")" ;;
+      winget | scoop) printf '%s\t%s\t%s\n' "$file" "$kind" "$arch" ;;
     esac
   done | "$(dirname "${BASH_SOURCE[0]}")/windows-manifests" "$dir" "$url" "$version" "$winget_schema" \
     "$windows_publisher" "$windows_description"

@@ -143,9 +143,10 @@ case_zip() {
   folder=${folder%.zip}
   [ -f "$zip" ] || fail "$zip is missing"
   require_tool unzip
-  local entries expected
+  local entries expected exe_name
+  exe_name=$(program_name zip "$arch")
   entries=$(unzip -Z1 "$zip" | sort)
-  expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt queue-selftest.exe)
+  expected=$(printf "$folder/%s\n" LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt "$exe_name" | sort)
   [ "$entries" == "$expected" ] || fail "$zip holds $(echo $entries), expected $(echo $expected)"
   # (cpack in the build folder, as RELEASING.md has it, makes the same ZIP,
   # by name and entries.)
@@ -166,7 +167,7 @@ case_zip() {
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
     fail "README.txt does not name version $version"
 
-  local exe=$prefix/drive_c/$folder/queue-selftest.exe
+  local exe=$prefix/drive_c/$folder/$exe_name
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
   # (A Windows image has no build ID: the tested one, stripped as the
   # install strips it, which stamps it with the release's time, is the same
@@ -188,7 +189,7 @@ for image in unsigned, tested:
 sys.exit(not (unsigned[:len(tested)] == tested and len(padding) < 8 and not any(padding)))
 PYEOF
   expect_no_build_path "$exe"
-  capture "${wine_run[@]}" "C:\\$folder\\queue-selftest.exe"
+  capture "${wine_run[@]}" "C:\\$folder\\$exe_name"
   expect_status 0
   # (Text mode's line ends, as in a Windows build.)
   expect_stdout "${expected_transcript//$'\n'/$'\r\n'}"

@@ -50,7 +50,7 @@ case_msi() {
   [ "$arch" == x64 ] || folder="$prefix/drive_c/Program Files (x86)/queue-selftest"
   local found expected
   found=$(cd "$folder" 2>/dev/null && ls) || fail "nothing is installed in $folder"
-  expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt queue-selftest.exe)
+  expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt "$(program_name msi "$arch")" | sort)
   [ "$found" == "$expected" ] || fail "$folder holds $(echo $found), expected $(echo $expected)"
   expect_on_path
   expect_installed "$version"
@@ -60,9 +60,9 @@ case_msi() {
   next_msi=$work/$(basename "${msi/$version/$next}")
   mkdir "$work/next"
   msiextract -C "$work/next" "$msi" >/dev/null || fail "$msi cannot be unpacked"
-  found=$(find "$work/next" -name queue-selftest.exe -printf '%h')
-  [ -n "$found" ] && mv "$found" "$work/next/files" || fail "$msi holds no queue-selftest.exe"
-  SOURCE_DATE_EPOCH=$(release_time) msi_make "$next_msi" "$next" "$arch" "$work/next/files" "$(release_url)" \
+  found=$(find "$work/next" -name "$(program_name msi "$arch")" -printf '%h')
+  [ -n "$found" ] && mv "$found" "$work/next/files" || fail "$msi holds no $(program_name msi "$arch")"
+  SOURCE_DATE_EPOCH=$(release_time) msi_make "$next_msi" "$next" "$arch" "$work/next/files" "$(program_name msi "$arch")" "$(release_url)" \
     >"$work/next.log" 2>&1 || { cat "$work/next.log" >&2; fail "no MSI of $next could be made"; }
   msiexec /i "$next_msi"
   expect_status 0
@@ -112,12 +112,12 @@ case_msi_tables() {
     msi=$dir/$(release_file msi "$arch")
     mkdir -p "$work/$arch/files"
     msiextract -C "$work/$arch/unpacked" "$msi" >/dev/null || fail "$msi cannot be unpacked"
-    mv "$(find "$work/$arch/unpacked" -name queue-selftest.exe -printf '%h')"/* "$work/$arch/files/" ||
-      fail "$msi holds no queue-selftest.exe"
-    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/next.msi" "$next" "$arch" "$work/$arch/files" "$(release_url)" \
+    mv "$(find "$work/$arch/unpacked" -name "$(program_name msi "$arch")" -printf '%h')"/* "$work/$arch/files/" ||
+      fail "$msi holds no $(program_name msi "$arch")"
+    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/next.msi" "$next" "$arch" "$work/$arch/files" "$(program_name msi "$arch")" "$(release_url)" \
       >"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of $next could be made"; }
     echo "changed" >>"$work/$arch/files/README.txt"
-    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files" "$(release_url)" \
+    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files" "$(program_name msi "$arch")" "$(release_url)" \
       >>"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of other files could be made"; }
     made+=("$arch" "$version" "$msi" "$arch" "$next" "$work/$arch/next.msi" "$arch" "$version" "$work/$arch/changed.msi")
   done
@@ -302,9 +302,9 @@ case_authenticode() {
     mkdir "$work/$arch"
     unzip -q "$zip" -d "$work/$arch/zip" && msiextract -C "$work/$arch/msi" "$msi" >/dev/null ||
       fail "$zip or $msi cannot be unpacked"
-    cmp -s "$work/$arch/zip"/*/queue-selftest.exe "$(find "$work/$arch/msi" -name queue-selftest.exe)" ||
+    cmp -s "$work/$arch/zip"/*/"$(program_name zip "$arch")" "$(find "$work/$arch/msi" -name "$(program_name msi "$arch")")" ||
       fail "$msi's program is not its ZIP's"
-    files+=("$work/$arch/zip"/*/queue-selftest.exe "$msi")
+    files+=("$work/$arch/zip"/*/"$(program_name zip "$arch")" "$msi")
   done
   local verify=(osslsigncode verify -CAfile "$certificates/ca.pem" -TSA-CAfile "$certificates/ca.pem")
   for file in "${files[@]}"; do
@@ -417,7 +417,7 @@ expect_signed_again() {
   timestamp_check "$QUEUE_SELFTEST_TIMESTAMP_URLS" || fail "the release's timestamp authority is refused: $refusal"
   for arch in $(release_archs zip | tr , ' '); do
     unzip -q "$dir/$(release_file zip "$arch")" -d "$work/$arch" || fail "the $arch ZIP cannot be unpacked"
-    for file in "$work/$arch"/*/queue-selftest.exe "$dir/$(release_file msi "$arch")"; do
+    for file in "$work/$arch"/*/"$(program_name zip "$arch")" "$dir/$(release_file msi "$arch")"; do
       osslsigncode remove-signature -in "$file" -out "$work/again" >"$work/again.log" 2>&1 &&
         authenticode_sign "$work/again" "$(release_url)" >>"$work/again.log" 2>&1 ||
         { cat "$work/again.log" >&2; fail "${file##*/} cannot be signed with $what"; }

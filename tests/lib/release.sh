@@ -40,6 +40,9 @@ expect_listed() {
 # package_arch KIND ARCH: the architecture, in the package's own words, of
 # the kind's file for the architecture ARCH.
 package_arch() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 6; }
+# program_name KIND ARCH: the name of the program that the kind's file for
+# the architecture ARCH ships (a Windows file's holds it by that name).
+program_name() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 5; }
 # shipped_by KIND ARCH: the build's program that the kind's file for the
 # architecture ships.
 shipped_by() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | awk -F '\t' -v s="$source_dir" '{ print s "/build/" $4 "/" $5 }'; }
