@@ -46,8 +46,8 @@ case_msi() {
 
   msiexec /i "$msi"
   expect_status 0
-  local folder="$prefix/drive_c/Program Files/queue-selftest"
-  [ "$arch" == x64 ] || folder="$prefix/drive_c/Program Files (x86)/queue-selftest"
+  local folder
+  folder=$(installed_folder "$arch")
   local found expected
   found=$(cd "$folder" 2>/dev/null && ls) || fail "nothing is installed in $folder"
   expected=$(printf '%s\n' LICENSE.txt MANUAL.txt README.txt THIRD-PARTY-NOTICES.txt "$(program_name msi "$arch")" | sort)
@@ -175,6 +175,67 @@ sys.exit(1 if faults else 0)
 PYEOF
   [ "$status" -eq 0 ] || fail "$(cat "$err")"
   cat "$out"
+}
+
+# Both architectures' MSIs in one prefix, as on a 64-bit Windows: the x64
+# one installed, then the x86 one beside it, each in its own folder with
+# its files, two entries in Installed apps and two on the system PATH; the
+# x86 one uninstalled, the x64 one is still whole, alone in Installed apps
+# and on the PATH, whose program a new cmd still runs; the x64 one
+# uninstalled, the prefix is as it was. (Two codes shared between them,
+# msi_tables' rules, would have one's install or uninstall take the
+# other's.)
+properties msi_side_by_side plain needs=release
+case_msi_side_by_side() {
+  local dir=$build_dir/release prefix=$work/prefix before arch archs found
+  archs=$(release_archs msi | tr , ' ')
+  [ "$(wc -w <<<"$archs")" -eq 2 ] || fail "the release's MSIs are for $archs, not x86 and x64"
+  wine_run=("$source_dir/cmake/toolchains/wine-run" x64 "$prefix")
+  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
+  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+  before=$(prefix_state "$prefix")
+  for arch in x64 x86; do
+    msiexec /i "$dir/$(release_file msi "$arch")"
+    expect_status 0
+  done
+  for arch in x64 x86; do
+    found=$(cd "$(installed_folder "$arch")" 2>/dev/null && ls | wc -l)
+    [ "$found" -eq 5 ] || fail "$(installed_folder "$arch") holds $found files, not the $arch MSI's 5"
+  done
+  expect_entries 2
+  uninstall "$dir/$(release_file msi x86)"
+  expect_status 0
+  [ ! -e "$(installed_folder x86)" ] || fail "the x86 uninstall left $(installed_folder x86)"
+  found=$(cd "$(installed_folder x64)" 2>/dev/null && ls | wc -l)
+  [ "$found" -eq 5 ] || fail "the x86 uninstall took files of the x64 one: $(installed_folder x64) holds $found"
+  expect_entries 1
+  expect_on_path
+  expect_installed "$version"
+  uninstall "$dir/$(release_file msi x64)"
+  expect_status 0
+  expect_prefix_state "$before" "after both uninstalls"
+  echo "ran: msiexec /i (x64), /i (x86), /x (x86), /x (x64) in one prefix under ${wine_run[*]}"
+}
+
+# The folder the MSI of the architecture $1 installs into, in the case's
+# prefix: under Program Files, or Program Files (x86) for x86.
+installed_folder() {
+  if [ "$1" == x64 ]; then echo "$prefix/drive_c/Program Files/queue-selftest"
+  else echo "$prefix/drive_c/Program Files (x86)/queue-selftest"; fi
+}
+
+# Installed apps has $1 entries of queue-selftest, and the system PATH as
+# many of its folders.
+expect_entries() {
+  local entries='' view
+  for view in 64 32; do
+    capture "${wine_run[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view
+    entries+=$(tr -d '\r' <"$out")$'\n'
+  done
+  [ "$(grep -c '^ *DisplayName  *REG_SZ  *queue-selftest$' <<<"$entries")" -eq "$1" ] ||
+    fail "Installed apps has not $1 entries of queue-selftest: $(grep DisplayName <<<"$entries" | paste -s -d ,)"
+  capture "${wine_run[@]}" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH
+  [ "$(grep -o 'queue-selftest' "$out" | wc -l)" -eq "$1" ] || fail "the system PATH has not $1 entries of queue-selftest: $(cat "$out")"
 }
 
 # Runs msiexec ACTION MSI quietly in the case's prefix: the MSI given by its
