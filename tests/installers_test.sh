@@ -177,33 +177,42 @@ PYEOF
   cat "$out"
 }
 
-# Both architectures' MSIs in one prefix, as on a 64-bit Windows: the x64
-# one installed, then the x86 one beside it, each in its own folder with
+# Both architectures' MSIs in one prefix, as on a 64-bit Windows: the
+# release's x64 one installed, then the next version's x86 one (made here by
+# msi_make, of the x86 MSI's files) beside it, each in its own folder with
 # its files, two entries in Installed apps and two on the system PATH; the
 # x86 one uninstalled, the x64 one is still whole, alone in Installed apps
 # and on the PATH, whose program a new cmd still runs; the x64 one
-# uninstalled, the prefix is as it was. (Two codes shared between them,
-# msi_tables' rules, would have one's install or uninstall take the
-# other's.)
+# uninstalled, the prefix is as it was. (An upgrade code both shared would
+# have the newer x86 one remove the x64 one as its upgrade; a component
+# code, one's uninstall keep or take the other's files: msi_tables' rules.)
 properties msi_side_by_side plain needs=release
 case_msi_side_by_side() {
-  local dir=$build_dir/release prefix=$work/prefix before arch archs found
+  local dir=$build_dir/release prefix=$work/prefix before arch archs found next x86
   archs=$(release_archs msi | tr , ' ')
   [ "$(wc -w <<<"$archs")" -eq 2 ] || fail "the release's MSIs are for $archs, not x86 and x64"
+  require_tool msiextract
+  next=$(next_version "$version")
+  x86=$work/next-x86.msi
+  msiextract -C "$work/next" "$dir/$(release_file msi x86)" >/dev/null || fail "the x86 MSI cannot be unpacked"
+  found=$(find "$work/next" -name "$(program_name msi x86)" -printf '%h')
+  [ -n "$found" ] && mv "$found" "$work/files" || fail "the x86 MSI holds no $(program_name msi x86)"
+  SOURCE_DATE_EPOCH=$(release_time) msi_make "$x86" "$next" x86 "$work/files" "$(program_name msi x86)" "$(release_url)" \
+    >"$work/next.log" 2>&1 || { cat "$work/next.log" >&2; fail "no x86 MSI of $next could be made"; }
   wine_run=("$source_dir/cmake/toolchains/wine-run" x64 "$prefix")
   run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
   at_end "$(printf '%q ' "${wine_run[@]}") --end"
   before=$(prefix_state "$prefix")
-  for arch in x64 x86; do
-    msiexec /i "$dir/$(release_file msi "$arch")"
-    expect_status 0
-  done
+  msiexec /i "$dir/$(release_file msi x64)"
+  expect_status 0
+  msiexec /i "$x86"
+  expect_status 0
   for arch in x64 x86; do
     found=$(cd "$(installed_folder "$arch")" 2>/dev/null && ls | wc -l)
     [ "$found" -eq 5 ] || fail "$(installed_folder "$arch") holds $found files, not the $arch MSI's 5"
   done
   expect_entries 2
-  uninstall "$dir/$(release_file msi x86)"
+  uninstall "$x86"
   expect_status 0
   [ ! -e "$(installed_folder x86)" ] || fail "the x86 uninstall left $(installed_folder x86)"
   found=$(cd "$(installed_folder x64)" 2>/dev/null && ls | wc -l)
@@ -214,7 +223,7 @@ case_msi_side_by_side() {
   uninstall "$dir/$(release_file msi x64)"
   expect_status 0
   expect_prefix_state "$before" "after both uninstalls"
-  echo "ran: msiexec /i (x64), /i (x86), /x (x86), /x (x64) in one prefix under ${wine_run[*]}"
+  echo "ran: msiexec /i (x64 $version), /i (x86 $next), /x (x86), /x (x64) in one prefix under ${wine_run[*]}"
 }
 
 # The folder the MSI of the architecture $1 installs into, in the case's
