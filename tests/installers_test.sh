@@ -236,11 +236,8 @@ installed_folder() {
 # Installed apps has $1 entries of queue-selftest, and the system PATH as
 # many of its folders.
 expect_entries() {
-  local entries='' view
-  for view in 64 32; do
-    capture "${wine_run[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view
-    entries+=$(tr -d '\r' <"$out")$'\n'
-  done
+  local entries
+  entries=$(installed_apps)
   [ "$(grep -c '^ *DisplayName  *REG_SZ  *queue-selftest$' <<<"$entries")" -eq "$1" ] ||
     fail "Installed apps has not $1 entries of queue-selftest: $(grep DisplayName <<<"$entries" | paste -s -d ,)"
   capture "${wine_run[@]}" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH
@@ -278,15 +275,22 @@ expect_on_path() {
   [ "$(grep -o 'queue-selftest' "$out" | wc -l)" -eq 1 ] || fail "the system PATH has not one entry of queue-selftest: $(cat "$out")"
 }
 
-# Installed apps (the Uninstall keys of both views of the registry) has one
-# entry of queue-selftest, of the version $1, the release's publisher and
-# its help link.
-expect_installed() {
-  local entries='' view
+# What Installed apps lists: the Uninstall keys of both views of the
+# registry, with their values.
+installed_apps() {
+  local view
   for view in 64 32; do
     capture "${wine_run[@]}" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s /reg:$view
-    entries+=$(tr -d '\r' <"$out")$'\n'
+    tr -d '\r' <"$out"
+    echo
   done
+}
+
+# Installed apps has one entry of queue-selftest, of the version $1, the
+# release's publisher and its help link.
+expect_installed() {
+  local entries
+  entries=$(installed_apps)
   [ "$(grep -c '^ *DisplayName  *REG_SZ  *queue-selftest$' <<<"$entries")" -eq 1 ] ||
     fail "Installed apps has not one entry of queue-selftest: $(grep DisplayName <<<"$entries" | paste -s -d ,)"
   local entry
