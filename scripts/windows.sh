@@ -6,6 +6,14 @@
 # time while they write: the same files give the same bytes.
 
 windows_sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/toolchains.sh
+source "$windows_sources/scripts/toolchains.sh"
+# windows_word ARCH VARIABLE: the value that the toolchain file of the
+# Windows architecture ARCH sets VARIABLE to (the words Windows Installer
+# and Scoop name the architecture by).
+windows_word() {
+  toolchain_facts windows WINDOWS_ARCH "$2" | awk -F '\t' -v arch="$1" '$2 == arch { print $3 }'
+}
 windows_wxs=$windows_sources/packaging/queue-selftest.wxs
 # Whom Installed apps and the manifests name as the publisher, and what they
 # say the program is: the packages' own words (cmake/packaging.cmake, the
@@ -37,8 +45,9 @@ msi_product_code() { echo "{$(windows_guid queue-selftest product "$1" "$2")}"; 
 # the tables; msibuild adds what wixl cannot write (the system PATH entry)
 # and the summary, whose package code is made of the files it holds.
 msi_make() {
-  local msi=$1 version=$2 arch=$3 folder=$4 program=$5 url=${6-} template=Intel clock product package
-  [ "$arch" != x64 ] || template=x64
+  local msi=$1 version=$2 arch=$3 folder=$4 program=$5 url=${6-} platform program_files clock product package
+  platform=$(windows_word "$arch" WINDOWS_INSTALLER_PLATFORM) && program_files=$(windows_word "$arch" WINDOWS_PROGRAM_FILES) &&
+    [ -n "$platform" ] && [ -n "$program_files" ] || { echo "msi_make: no toolchain file names the platform of $arch" >&2; return 1; }
   clock=$(TZ=UTC date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S') || return 1
   product=$(msi_product_code "$version" "$arch")
   package=$(windows_guid queue-selftest package "$version" "$arch" "$(cd "$folder" && sha256sum -- * | sha256sum)")
@@ -54,7 +63,7 @@ msi_make() {
   rm -f "$msi"
   (cd "$(dirname "$folder")" &&
     TZ=UTC faketime -f "$clock" wixl -a "$arch" -D "Version=$version" -D "Arch=$arch" \
-      -D "ProductCode=$product" -D "Files=$(basename "$folder")" -D "Program=$program" \
+      -D "ProductCode=$product" -D "Files=$(basename "$folder")" -D "Program=$program" -D "ProgramFiles=$program_files" \
       -D "Publisher=$windows_publisher" -D "Description=$windows_description" -D "HelpLink=$url" \
       -o "$msi" "$windows_wxs") || return 1
   # (The table as the installer's schema has it, where wixl made none.)
@@ -63,7 +72,7 @@ msi_make() {
       "${queries[@]}")
   for query in "${queries[@]}"; do query_options+=(-q "$query"); done
   TZ=UTC faketime -f "$clock" msibuild "$msi" "${query_options[@]}" \
-      -s "queue-selftest $version for Windows $arch" "$windows_publisher" "$template;1033" "{$package}"
+      -s "queue-selftest $version for Windows $arch" "$windows_publisher" "$platform;1033" "{$package}"
 }
 
 # windows_manifests DIR URL VERSION: writes into DIR, the release folder of
@@ -71,7 +80,7 @@ msi_make() {
 # default locale files, of the schema winget_schema) and the Scoop manifest
 # of the release's Windows files, as published at URL, from the manifest's
 # lines on standard input (their names, kinds, architectures and, of a
-# ZIP, the program it holds): winget
+# ZIP, the program it holds and its architecture in Scoop's word): winget
 # takes each MSI, by its product code, and each ZIP as a portable program;
 # Scoop each ZIP (scripts/windows-manifests writes them). URL must be http
 # or https, the only ones winget's schema takes.
@@ -81,7 +90,7 @@ windows_manifests() {
   while IFS=$'\t' read -r file kind arch rest; do
     case $kind in
       msi) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(msi_product_code "$version" "$arch")" ;;
-      zip) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(cut -f 2 <<<"$rest")" ;;
+      zip) printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(cut -f 2 <<<"$rest")" "$(windows_word "$arch" SCOOP_ARCHITECTURE)" ;;
       winget | scoop) printf '%s\t%s\t%s\n' "$file" "$kind" "$arch" ;;
     esac
   done | "$(dirname "${BASH_SOURCE[0]}")/windows-manifests" "$dir" "$url" "$version" "$winget_schema" \

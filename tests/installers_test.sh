@@ -104,7 +104,7 @@ case_msi() {
 #   help link.
 properties msi_tables plain needs=release
 case_msi_tables() {
-  local dir=$build_dir/release arch msi next made=()
+  local dir=$build_dir/release arch msi next machine made=()
   require_tool msiinfo
   require_tool msiextract
   next=$(next_version "$version")
@@ -119,12 +119,16 @@ case_msi_tables() {
     echo "changed" >>"$work/$arch/files/README.txt"
     SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files" "$(program_name msi "$arch")" "$(release_url)" \
       >>"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of other files could be made"; }
-    made+=("$arch" "$version" "$msi" "$arch" "$next" "$work/$arch/next.msi" "$arch" "$version" "$work/$arch/changed.msi")
+    machine=$(objdump -f "$work/$arch/files/$(program_name msi "$arch")" | sed -n 's/^architecture: \([^,]*\),.*/\1/p')
+    made+=("$arch" "$machine" "$version" "$msi" "$arch" "$machine" "$next" "$work/$arch/next.msi"
+      "$arch" "$machine" "$version" "$work/$arch/changed.msi")
   done
   capture python3 - "$(release_url)" "${made[@]}" <<'PYEOF'
 import subprocess, sys
 url, rest = sys.argv[1], sys.argv[2:]
-platforms = {'x86': 'Intel;1033', 'x64': 'x64;1033'}
+# (Windows Installer's platform of an installer of the program's machine,
+# as objdump names it.)
+platforms = {'i386': 'Intel;1033', 'i386:x86-64': 'x64;1033'}
 faults = []
 def table(msi, name):
     text = subprocess.run(['msiinfo', 'export', msi, name], capture_output=True, text=True, check=True).stdout
@@ -134,8 +138,8 @@ def summary(msi):
     text = subprocess.run(['msiinfo', 'suminfo', msi], capture_output=True, text=True, check=True).stdout
     return dict(line.rstrip('\r').split(': ', 1) for line in text.splitlines() if ': ' in line)
 msis = []
-for at in range(0, len(rest), 3):
-    arch, version, msi = rest[at:at + 3]
+for at in range(0, len(rest), 4):
+    arch, machine, version, msi = rest[at:at + 4]
     properties = {row['Property']: row['Value'] for row in table(msi, 'Property')}
     component, = table(msi, 'Component')
     facts = summary(msi)
@@ -143,9 +147,9 @@ for at in range(0, len(rest), 3):
                      upgrade=properties['UpgradeCode'], component=component['ComponentId'],
                      package=facts['Revision number (UUID)']))
     said = f"{msi.rsplit('/', 1)[1]} ({arch} {version})"
-    if facts['Template'] != platforms[arch]:
-        faults.append(f"{said}: the summary's platform is {facts['Template']}, not {platforms[arch]}")
-    if (int(component['Attributes']) & 256 != 0) != (arch == 'x64'):
+    if facts['Template'] != platforms.get(machine):
+        faults.append(f"{said}: the summary's platform is {facts['Template']}, not {platforms.get(machine)}, its program's ({machine})")
+    if (int(component['Attributes']) & 256 != 0) != (machine == 'i386:x86-64'):
         faults.append(f"{said}: its component's attributes are {component['Attributes']}")
     environment = [(row['Name'], row['Value']) for row in table(msi, 'Environment')]
     if environment != [('=-*PATH', '[INSTALLDIR];[~]')]:
@@ -593,8 +597,17 @@ else:
     data = json.load(open(f"{folder}/{named('scoop')[0][0]}"))
     valid(named('scoop')[0][0], data, f"{schemas}/scoop/schema.json")
     if data['version'] != version: fail(f"the manifest is of version {data['version']}")
-    bits = {'x64': '64bit', 'x86': '32bit'}
-    if sorted(data['architecture']) != sorted(bits[a] for a in archs): fail(f"its architectures are {sorted(data['architecture'])}")
+    # (Scoop's word of the ZIP's program's machine, as its PE header has it.)
+    def machine(path, member):
+        image = zipfile.ZipFile(path).read(member)
+        at = int.from_bytes(image[0x3c:0x40], 'little')
+        return {0x14c: '32bit', 0x8664: '64bit'}.get(int.from_bytes(image[at + 4:at + 6], 'little'))
+    bits = {}
+    for name, _, a, *_ in named('zip'):
+        with zipfile.ZipFile(f'{folder}/{name}') as z:
+            program, = [m for m in z.namelist() if m.endswith('.exe')]
+        bits[a] = machine(f'{folder}/{name}', program)
+    if sorted(data['architecture']) != sorted(bits[a] for a in archs): fail(f"its architectures are {sorted(data['architecture'])}, its ZIPs' programs' {sorted(bits.values())}")
     for a in archs:
         entry = data['architecture'][bits[a]]
         path = expect_hash(entry['url'], entry['hash'])

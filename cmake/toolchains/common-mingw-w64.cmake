@@ -10,6 +10,13 @@
 #                           `objdump -f` names them
 #   CROSS_PE_MAGIC          the magic number of the programs' optional header
 #   CROSS_PE_PLACEMENT      the DLL characteristics its programs must have
+#   WINDOWS_INSTALLER_PLATFORM
+#                           the platform of its installer's summary, as
+#                           Windows Installer names it (Intel, x64)
+#   WINDOWS_PROGRAM_FILES   the installer's folder of its programs
+#                           (ProgramFilesFolder, ProgramFiles64Folder)
+#   SCOOP_ARCHITECTURE      its architecture as Scoop's manifest names it
+#                           (32bit, 64bit)
 set(CMAKE_SYSTEM_NAME Windows)
 
 get_filename_component(CROSS_TARGET ${CMAKE_PARENT_LIST_FILE} NAME_WE)
