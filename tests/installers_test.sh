@@ -58,12 +58,8 @@ case_msi() {
   local next
   next=$(next_version "$version")
   next_msi=$work/$(basename "${msi/$version/$next}")
-  mkdir "$work/next"
-  msiextract -C "$work/next" "$msi" >/dev/null || fail "$msi cannot be unpacked"
-  found=$(find "$work/next" -name "$(program_name msi "$arch")" -printf '%h')
-  [ -n "$found" ] && mv "$found" "$work/next/files" || fail "$msi holds no $(program_name msi "$arch")"
-  SOURCE_DATE_EPOCH=$(release_time) msi_make "$next_msi" "$next" "$arch" "$work/next/files" "$(program_name msi "$arch")" "$(release_url)" \
-    >"$work/next.log" 2>&1 || { cat "$work/next.log" >&2; fail "no MSI of $next could be made"; }
+  msi_files "$arch" "$work/files"
+  msi_of "$next_msi" "$next" "$arch" "$work/files"
   msiexec /i "$next_msi"
   expect_status 0
   expect_on_path
@@ -110,15 +106,11 @@ case_msi_tables() {
   next=$(next_version "$version")
   for arch in $(release_archs msi | tr , ' '); do
     msi=$dir/$(release_file msi "$arch")
-    mkdir -p "$work/$arch/files"
-    msiextract -C "$work/$arch/unpacked" "$msi" >/dev/null || fail "$msi cannot be unpacked"
-    mv "$(find "$work/$arch/unpacked" -name "$(program_name msi "$arch")" -printf '%h')"/* "$work/$arch/files/" ||
-      fail "$msi holds no $(program_name msi "$arch")"
-    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/next.msi" "$next" "$arch" "$work/$arch/files" "$(program_name msi "$arch")" "$(release_url)" \
-      >"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of $next could be made"; }
+    mkdir "$work/$arch"
+    msi_files "$arch" "$work/$arch/files"
+    msi_of "$work/$arch/next.msi" "$next" "$arch" "$work/$arch/files"
     echo "changed" >>"$work/$arch/files/README.txt"
-    SOURCE_DATE_EPOCH=$(release_time) msi_make "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files" "$(program_name msi "$arch")" "$(release_url)" \
-      >>"$work/$arch/made.log" 2>&1 || { cat "$work/$arch/made.log" >&2; fail "no MSI of other files could be made"; }
+    msi_of "$work/$arch/changed.msi" "$version" "$arch" "$work/$arch/files"
     machine=$(objdump -f "$work/$arch/files/$(program_name msi "$arch")" | sed -n 's/^architecture: \([^,]*\),.*/\1/p')
     made+=("$arch" "$machine" "$version" "$msi" "$arch" "$machine" "$next" "$work/$arch/next.msi"
       "$arch" "$machine" "$version" "$work/$arch/changed.msi")
@@ -198,11 +190,8 @@ case_msi_side_by_side() {
   require_tool msiextract
   next=$(next_version "$version")
   x86=$work/next-x86.msi
-  msiextract -C "$work/next" "$dir/$(release_file msi x86)" >/dev/null || fail "the x86 MSI cannot be unpacked"
-  found=$(find "$work/next" -name "$(program_name msi x86)" -printf '%h')
-  [ -n "$found" ] && mv "$found" "$work/files" || fail "the x86 MSI holds no $(program_name msi x86)"
-  SOURCE_DATE_EPOCH=$(release_time) msi_make "$x86" "$next" x86 "$work/files" "$(program_name msi x86)" "$(release_url)" \
-    >"$work/next.log" 2>&1 || { cat "$work/next.log" >&2; fail "no x86 MSI of $next could be made"; }
+  msi_files x86 "$work/files"
+  msi_of "$x86" "$next" x86 "$work/files"
   wine_run=("$source_dir/cmake/toolchains/wine-run" x64 "$prefix")
   run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
   at_end "$(printf '%q ' "${wine_run[@]}") --end"
@@ -246,6 +235,24 @@ expect_entries() {
     fail "Installed apps has not $1 entries of queue-selftest: $(grep DisplayName <<<"$entries" | paste -s -d ,)"
   capture "${wine_run[@]}" reg query 'HKLM\System\CurrentControlSet\Control\Session Manager\Environment' /v PATH
   [ "$(grep -o 'queue-selftest' "$out" | wc -l)" -eq "$1" ] || fail "the system PATH has not $1 entries of queue-selftest: $(cat "$out")"
+}
+
+# msi_files ARCH FOLDER: the program and texts that the release's MSI of
+# the architecture ARCH installs, unpacked into FOLDER, which must not exist.
+msi_files() {
+  local msi found
+  msi=$build_dir/release/$(release_file msi "$1")
+  msiextract -C "$2.unpacked" "$msi" >/dev/null || fail "$msi cannot be unpacked"
+  found=$(find "$2.unpacked" -name "$(program_name msi "$1")" -printf '%h')
+  [ -n "$found" ] && mv "$found" "$2" || fail "$msi holds no $(program_name msi "$1")"
+}
+
+# msi_of MSI VERSION ARCH FOLDER: the MSI made here by msi_make, of the
+# version VERSION for ARCH, of the files in FOLDER (msi_files), at the
+# release's time and URL.
+msi_of() {
+  SOURCE_DATE_EPOCH=$(release_time) msi_make "$1" "$2" "$3" "$4" "$(program_name msi "$3")" "$(release_url)" >"$1.log" 2>&1 ||
+    { cat "$1.log" >&2; fail "no MSI of $2 for $3 could be made"; }
 }
 
 # Runs msiexec ACTION MSI quietly in the case's prefix: the MSI given by its
