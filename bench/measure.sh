@@ -22,13 +22,14 @@
 # (1,740 relocations rather than 1,332): 58,251 instructions rather than
 # 52,590.
 #
-# usage: bench/measure.sh [BUILD_DIR]    (default: build/default, built first)
+# usage: bench/measure.sh [BUILD_DIR]    (default: the default build's folder,
+#                                         scripts/build-folder default, built first)
 set -euo pipefail
 # The most each program may cost, as a multiple of its reference.
 budget=1.120
 budget_static=1.180
 cd "$(dirname "$0")/.."
-build=${1:-build/default}
+build=${1:-$(scripts/build-folder default)}
 if [ $# -eq 0 ]; then
   cmake --preset default >/dev/null
   cmake --build --preset default --target queue-selftest queue-selftest-static \

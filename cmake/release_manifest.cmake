@@ -24,8 +24,9 @@
 #             Windows files published there, where it has any)
 #   ARCH      the target's architecture, as Debian names it (Linux) or
 #             Windows does (x86, x64)
-#   BUILD     the build folder under build/ it is packed from (default, or
-#             the target's name: cmake/toolchain_facts.cmake)
+#   BUILD     the build it is packed from (default, or the target's name:
+#             cmake/toolchain_facts.cmake), whose folder scripts/build-folder
+#             gives
 #   PROGRAM   the program of that build it ships
 #   PACKAGE   the package's architecture in its own words (dpkg's, rpm's)
 #   SIGNED    yes: in a signed release alone

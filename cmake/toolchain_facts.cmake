@@ -7,8 +7,8 @@
 # the scripts (scripts/toolchains.sh). This machine's own architecture is a
 # target too (linux-amd64 on amd64): its file states its facts as any
 # other's does, but its programs are this machine's, which the default
-# preset builds natively in build/default; every other target is built by
-# the cross preset in build/TARGET.
+# preset builds natively; every other target is built by the cross preset,
+# each in a folder of its own (scripts/build-folder).
 #
 #   toolchain_files(VARIABLE [FAMILY...])
 #       sets VARIABLE to the toolchain file of every target of the families

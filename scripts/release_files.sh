@@ -28,6 +28,10 @@ manifest_select() {
 # the kind KIND (one of a kind that a release has once).
 manifest_file() { manifest_select "kind=$1" | cut -f 1; }
 
+# deb_package FILE: the package the .deb FILE holds, as Debian names such a
+# file (PACKAGE_VERSION_ARCH.deb).
+deb_package() { local name=${1##*/}; echo "${name%%_*}"; }
+
 # release_version DIR: the version of the release in DIR, as the name of its
 # source archive says it (queue-selftest-VERSION.tar.xz; a static program's
 # archive is queue-selftest-VERSION-linux-ARCH.tar.xz). Fails when DIR holds

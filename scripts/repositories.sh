@@ -9,15 +9,18 @@
 # tool, apt-ftparchive and createrepo_c, dated at the release's time
 # (SOURCE_DATE_EPOCH), and signed at it; the .sources and .repo files a user
 # adds name the URL and the keys where the keyring package installs them
-# (queue-selftest-archive-keyring, which both repositories ship): its
+# (keyring_package names it; both repositories ship it): its
 # .deb in /usr/share/keyrings (binary, as .pgp), its RPM in /etc/pki/rpm-gpg. It holds the
 # archive keys (archive_keys_check), so that a key extended or added reaches
 # every user with the ordinary updates, before the keys they hold end.
 
 # shellcheck disable=SC2154,SC2034  # signing_key, signing_time: set by signing_check; refusal, archive_keys: read by the caller
 
-keyring=queue-selftest-archive-keyring
-apt_keyring=/usr/share/keyrings/$keyring.pgp
+# keyring_package NAME: the keyring package is NAME (its .deb's name in the
+# manifest says it, scripts/release_files.sh's deb_package): sets `keyring`
+# to it, and apt_keyring to where it installs the binary keys; the .sources
+# names them there (apt_repository).
+keyring_package() { keyring=$1 apt_keyring=/usr/share/keyrings/$1.pgp; }
 rpm_keyring=/etc/pki/rpm-gpg/RPM-GPG-KEY-queue-selftest
 apt_suite=stable
 apt_component=main

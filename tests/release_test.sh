@@ -379,7 +379,7 @@ case_sbom_write_refused() {
       grep -v '^gcc' "$source_dir/packaging/licences.tsv" >"$table"
       expected="bill-of-materials: packaging/licences.tsv gives no licence of the source package gcc-[a-z0-9-]*" ;;
   esac
-  run_status "$source_dir/scripts/bill-of-materials" write "$dir" 1.0.0 0 "$source_dir/build" "$table" <<<"$described" >"$out" 2>"$err"
+  run_status "$source_dir/scripts/bill-of-materials" write "$dir" 1.0.0 0 "$table" <<<"$described" >"$out" 2>"$err"
   expect_status 1
   expect_stdout ""
   grep -qx "$expected" "$err" || fail "bill-of-materials said '$(cat "$err")'"

@@ -152,7 +152,7 @@ properties test_pool plain params=passing,failing_build,many_cores
 case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails=''
   [ "$1" != failing_build ] || fails=linux-s390x
-  sources_copy "$tree" scripts cmake build:scripts/setup
+  sources_copy "$tree" scripts cmake CMakePresets.json build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
@@ -200,6 +200,52 @@ case_test_pool() {
     grep -qx "scripts/test: FAILED: $fails (see the failing tests above)" "$err" ||
       fail "scripts/test did not name the failed build $fails"
   fi
+}
+
+# --- scripts/build-folder ----------------------------------------------------------
+
+# scripts/build-folder in a copy of the scripts whose presets (below) put
+# the builds elsewhere than the project's do, as a row of the table: a
+# preset's folder, its own binaryDir's or one it inherits, through a list
+# of presets whose first sets none; a target's (a toolchain file), through
+# the cross preset and QUEUE_SELFTEST_TARGET, whatever the caller's; a
+# hidden preset, the cross preset itself and a name of neither refused.
+properties build_folder plain params=preset,own_folder,inherited,target,hidden,cross,unknown
+case_build_folder() {
+  local tree=$work/tree build folder='' preset=''
+  sources_copy "$tree" scripts/build-folder
+  mkdir -p "$tree/cmake/toolchains" && touch "$tree/cmake/toolchains/linux-sparc.cmake"
+  cat >"$tree/CMakePresets.json" <<'JSON'
+{"version": 6, "configurePresets": [
+  {"name": "base", "hidden": true, "binaryDir": "${sourceDir}/out/${presetName}"},
+  {"name": "warned", "hidden": true, "cacheVariables": {"W": "ON"}},
+  {"name": "quick", "inherits": "base"},
+  {"name": "apart", "inherits": "base", "binaryDir": "${sourceDir}/../apart-${presetName}"},
+  {"name": "strict", "inherits": ["warned", "base"]},
+  {"name": "cross", "inherits": "base", "binaryDir": "${sourceDir}/out/t-$env{QUEUE_SELFTEST_TARGET}"}]}
+JSON
+  case $1 in
+    preset) build=quick folder=$tree/out/quick preset=quick ;;
+    own_folder) build=apart folder=$work/apart-apart preset=apart ;;
+    inherited) build=strict folder=$tree/out/strict preset=strict ;;
+    target) build=linux-sparc folder=$tree/out/t-linux-sparc preset=cross ;;
+    hidden) build=base ;;
+    cross) build=cross ;;
+    unknown) build=linux-vax ;;
+  esac
+  capture env QUEUE_SELFTEST_TARGET=linux-other "$tree/scripts/build-folder" "$build"
+  if [ -z "$folder" ]; then
+    expect_status 2
+    expect_stdout ""
+    grep -qx "scripts/build-folder: $build is neither a configure preset nor a target of cmake/toolchains/" "$err" ||
+      fail "scripts/build-folder did not refuse $build: $(cat "$err")"
+    return 0
+  fi
+  expect_status 0
+  expect_stdout "$folder"$'\n'
+  capture "$tree/scripts/build-folder" --preset "$build"
+  expect_status 0
+  expect_stdout "$preset"$'\n'
 }
 
 # --- wine-run --------------------------------------------------------------------
@@ -375,7 +421,7 @@ case_ci_run() {
     file_deep_in_home) suite=write:.cache/enchant/x left=.cache ;;
     failing_suite) suite=fail ;;
   esac
-  sources_copy "$work/tree" .ci/run scripts/debian-root step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian \
+  sources_copy "$work/tree" .ci/run scripts/debian-root scripts/build-folder CMakePresets.json step:scripts/test step:bench/measure.sh step:.ci/reproducible step:scripts/fresh-debian \
     step:tests/as-releaser
   capture env STAND_IN_EVENTS="$events" STAND_IN_SUITE="$suite" bash "$work/tree/.ci/run"
   local home
@@ -395,9 +441,10 @@ case_ci_run() {
   other=$(sed -n '5s/^scripts\/fresh-debian \([a-z]*\) .*/\1/p' "$events")
   [[ " bookworm trixie " == *" $other "* ]] && [ "$other" != "$this" ] ||
     fail "the fresh root is of '$other', not the release this machine does not run"
-  local expected=("bench/measure.sh build/default (home $HOME)"
-                  "tests/as-releaser build/default bash .ci/reproducible --from-git build/default/release (home $HOME)"
-                  ".ci/reproducible --from-git build/default/release (home $HOME)"
+  local default=$work/tree/build/default
+  local expected=("bench/measure.sh $default (home $HOME)"
+                  "tests/as-releaser $default bash .ci/reproducible --from-git $default/release (home $HOME)"
+                  ".ci/reproducible --from-git $default/release (home $HOME)"
                   "scripts/fresh-debian $other (home $HOME)")
   [ "$(tail -n +2 "$events")" == "$(printf '%s\n' "${expected[@]}")" ] ||
     fail "after the suite, .ci/run ran $(tail -n +2 "$events" | escaped "$(cat)")"
@@ -456,7 +503,7 @@ case_ci_reproducible() {
 properties coverage_from_nothing plain
 case_coverage_from_nothing() {
   local events=$work/events
-  sources_copy "$work/tree" scripts/coverage
+  sources_copy "$work/tree" scripts/coverage scripts/build-folder CMakePresets.json
   mkdir -p "$work/tree/build/coverage/tests" "$work/tree/build/coverage/base/CMakeFiles"
   touch "$work/tree/build/coverage/base/CMakeFiles/queue.cpp.gcda"
   echo "modules=(base)" >"$work/tree/build/coverage/tests/facts.sh"
@@ -465,7 +512,7 @@ case_coverage_from_nothing() {
   expect_status 0
   grep -qx "workflow coverage" "$events" || fail "scripts/coverage did not run the coverage workflow"
   ! grep '^counts ' "$events" || fail "scripts/coverage ran with the counts of an earlier run"
-  grep -q "^gcovr .*--html-details build/coverage/coverage.html" "$events" || fail "scripts/coverage wrote no report"
+  grep -q "^gcovr .*--html-details $work/tree/build/coverage/coverage.html" "$events" || fail "scripts/coverage wrote no report"
 }
 
 run_case "$@"

@@ -44,8 +44,12 @@ package_arch() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 6; 
 # the architecture ARCH ships (a Windows file's holds it by that name).
 program_name() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 5; }
 # shipped_by KIND ARCH: the build's program that the kind's file for the
-# architecture ships.
-shipped_by() { manifest_select "kind=$1" "arch=$2" <<<"$manifest" | awk -F '\t' -v s="$source_dir" '{ print s "/build/" $4 "/" $5 }'; }
+# architecture ships, in the build's folder (scripts/build-folder).
+shipped_by() {
+  local build program
+  read -r build program < <(manifest_select "kind=$1" "arch=$2" <<<"$manifest" | cut -f 4,5)
+  echo "$("$source_dir/scripts/build-folder" "$build")/$program"
+}
 
 # Fails unless the ELF program $1, as it ships, is stripped (no symbol table,
 # no debugging information) and carries no path of the machine that built it:
