@@ -16,7 +16,8 @@ if(BUILD_TESTING)
     # no link-time optimisation (the host's libgtest has none either, and
     # each suite's link would otherwise optimise the whole of GoogleTest
     # again), at -O1 (-O3 made it a third of a cross build's time). The
-    # modules and their tests keep both.
+    # modules keep both; the suites' own files are built as add_unit_suite
+    # says.
     add_subdirectory(${googletest_sources} googletest EXCLUDE_FROM_ALL SYSTEM)
     set_target_properties(gtest gtest_main PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
     target_compile_options(gtest PRIVATE -O1)
@@ -54,9 +55,18 @@ endif()
 # when the suite is built. Every suite is recorded in the global property
 # QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list. A unit test
 # takes about a second, emulated too: 120 s is a hang.
+#
+# In a cross build the suite's own files, the tests and not the modules they
+# test, are not optimised (-O0, no link-time optimisation): optimising them
+# took an eighth of the build's time, and the host's build, which builds them
+# as the modules are, sees every warning an optimiser finds in them.
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)
+  if(CMAKE_CROSSCOMPILING)
+    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_UNIT_SUITES ${name})
   # (Under wine the first listing also makes the build's wine prefix.)
   set(discovery POST_BUILD TIMEOUT 5)
