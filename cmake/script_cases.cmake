@@ -17,6 +17,8 @@
 #   are set as they stand; the test runs as
 #     bash SCRIPT --build <build folder> ARGUMENT...
 #   Status 77 counts as skipped. The script is read again whenever it changes.
+#   The test's name is the build's test prefix and NAME, and each fixture or
+#   lock it names the build's own (cmake/testing.cmake).
 
 if(NOT CMAKE_CROSSCOMPILING)
   set(QUEUE_SELFTEST_BUILD_KIND host)
@@ -79,12 +81,17 @@ function(add_script_cases script)
     set(arguments ${words})
     list(FILTER arguments EXCLUDE REGEX "^[A-Z_]+=")
     list(FILTER words INCLUDE REGEX "^[A-Z_]+=")
+    set(name ${QUEUE_SELFTEST_TEST_PREFIX}${name})
     add_test(NAME ${name} COMMAND bash ${script} --build ${PROJECT_BINARY_DIR} ${arguments})
     set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
     foreach(word IN LISTS words)
       string(REGEX MATCH "^([A-Z_]+)=(.*)$" pair "${word}")
+      set(property ${CMAKE_MATCH_1})
       string(REPLACE "," ";" value "${CMAKE_MATCH_2}")
-      set_tests_properties(${name} PROPERTIES ${CMAKE_MATCH_1} "${value}")
+      if(property MATCHES "^(FIXTURES_SETUP|FIXTURES_REQUIRED|RESOURCE_LOCK)$")
+        list(TRANSFORM value PREPEND "${QUEUE_SELFTEST_BUILD_NAME}:")
+      endif()
+      set_tests_properties(${name} PROPERTIES ${property} "${value}")
     endforeach()
   endforeach()
 endfunction()

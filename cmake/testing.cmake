@@ -37,6 +37,17 @@ if(BUILD_TESTING)
   endif()
 endif()
 
+# One CTest run may run several builds' tests (scripts/test): a test of a
+# build for another target, or under the sanitizers, carries the build's
+# folder name in front of its own (QUEUE_SELFTEST_TEST_PREFIX:
+# "linux-s390x:program.transcript"), and every fixture and lock a case names
+# is its build's own (the folder name in front: cmake/script_cases.cmake).
+get_filename_component(QUEUE_SELFTEST_BUILD_NAME ${PROJECT_BINARY_DIR} NAME)
+set(QUEUE_SELFTEST_TEST_PREFIX "")
+if(CMAKE_CROSSCOMPILING OR QUEUE_SELFTEST_SANITIZE)
+  set(QUEUE_SELFTEST_TEST_PREFIX "${QUEUE_SELFTEST_BUILD_NAME}:")
+endif()
+
 # Every test of a cross build carries the label `cross` beside its own, and of
 # a Windows build `windows` too (a directory's labels are its tests' and its
 # subdirectories' tests').
@@ -80,5 +91,6 @@ function(add_unit_suite name)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} --captured)
   endif()
   list(POP_FRONT discovery mode)
-  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} PROPERTIES LABELS unit TIMEOUT 120)
+  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} TEST_PREFIX "${QUEUE_SELFTEST_TEST_PREFIX}"
+    PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()

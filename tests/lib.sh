@@ -110,18 +110,30 @@ leaving=()
 #                     (the heap, room in files)
 #   timeout=SECONDS   its time limit, if not the test presets' 600 s
 #   cores             runs several processes at once (builds, linters): CTest
-#                     counts it as taking all its parallel level, and the
-#                     case's `jobs` and CMAKE_BUILD_PARALLEL_LEVEL say that
-#                     many; any other case has one core, and `jobs` is 1
+#                     counts it as taking case_cores cores (or all its
+#                     parallel level, where that is less), and the case's
+#                     `jobs` and CMAKE_BUILD_PARALLEL_LEVEL say that many; any
+#                     other case has one core, and `jobs` is 1
 #   params=A,B,...    a case for each, NAME.A, NAME.B, ..., handed A, B, ...
-#   sets=FIXTURE      runs before the cases that need it
+#   sets=FIXTURE      runs before the cases that need it, and as soon as it
+#                     can (CTest's COST: first of the cases that can start)
 #   needs=FIXTURE     runs after the case that sets it, and not if it failed
-#   lock=RESOURCE     never at the same time as another case locking it
+#   lock=RESOURCE     never at the same time as another case locking it, and
+#                     before the cases that lock nothing and set no fixture
+#                     (so that the cases waiting for the resource wait the
+#                     least)
 #   static            also run against the statically linked program, as
 #                     static_SCRIPT.NAME, on host and cross
 # {} in a word stands for the param. In a cross build every other case needs
 # the fixture `emulation`.
 declare -A case_properties=()
+# The cores a `cores` case takes at most: its builds and linters gain
+# little from more (a few files at a time), and on a machine of many cores
+# the rest go to other cases through the case's serial parts.
+case_cores=4
+# The COST a case that sets a fixture, and one that takes a lock, is given:
+# more than any case's seconds, which CTest takes as the cost of the others.
+setting_cost=1000000 locking_cost=100000
 properties() {
   local name=$1
   shift
@@ -209,7 +221,7 @@ list_tests() {
   for item in "$@"; do trait[$item]=1; done
   test_lines() {
     [[ " ${kinds[*]} " == *" $kind "* ]] || return 0
-    local word setup='' required='' programs=(dynamic) properties=("LABELS=$suite_label")
+    local word setup='' required='' programs=(dynamic) properties=("LABELS=$suite_label") cost=0
     for word in ${words[@]+"${words[@]}"}; do
       case $word in
         plain) [ -z "${trait[sanitized]-}" ] || return 0 ;;
@@ -217,15 +229,16 @@ list_tests() {
         uncounted) [ -z "${trait[coverage]-}" ] || return 0 ;;
         static) [ -z "${trait[static]-}" ] || programs+=(static) ;;
         # (CTest gives a test asking more slots than its parallel level all of them.)
-        cores) properties+=("PROCESSORS=$(nproc --all)") ;;
+        cores) properties+=("PROCESSORS=$case_cores") ;;
         timeout=*) properties+=("TIMEOUT=${word#*=}") ;;
-        sets=*) setup=${word#*=}; properties+=("FIXTURES_SETUP=$setup") ;;
+        sets=*) setup=${word#*=}; properties+=("FIXTURES_SETUP=$setup") cost=$setting_cost ;;
         needs=*) required=${word#*=} ;;
-        lock=*) properties+=("RESOURCE_LOCK=${word#*=}") ;;
+        lock=*) properties+=("RESOURCE_LOCK=${word#*=}") cost=$((cost > locking_cost ? cost : locking_cost)) ;;
       esac
     done
     if [ "$kind" != host ] && [[ ",$setup," != *,emulation,* ]]; then required+=${required:+,}emulation; fi
     [ -z "$required" ] || properties+=("FIXTURES_REQUIRED=$required")
+    [ "$cost" -eq 0 ] || properties+=("COST=$cost")
     local program
     for program in "${programs[@]}"; do
       if [ "$program" == static ]; then
@@ -266,6 +279,7 @@ set_jobs() {
   jobs=1
   if [[ " ${words[*]} " == *" cores "* ]]; then
     jobs=$(ctest_jobs)
+    [ "$jobs" -le "$case_cores" ] || jobs=$case_cores
   fi
   export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 }

@@ -143,33 +143,44 @@ case_setup() {
 # scripts/test in a copy of the scripts, with stand-in builds and tests
 # (tests/stand-ins/build) on a machine of 8 cores of which it is given 3 (or,
 # in the row many_cores, three more than there are builds): every build is
-# configured and built once, all before any test runs; the optimised build's
-# tests run alone on all the cores given, then the others'; a failed build's
-# tests do not run, and the suite fails naming it. At no time do the running
-# steps take more than the cores given between them, or run more steps than
-# there are cores, and no step is given less than one core.
-properties test_pool plain params=passing,failing_build,many_cores
+# configured and built once, all before any test runs; then one test run of
+# every build's tests, on all the cores given, the optimised build's first;
+# a failed build's tests do not run, and the suite fails naming it, as it
+# does a build whose tests failed (the row failing_tests). At no time do the
+# running steps take more than the cores given between them, or run more
+# steps than there are cores, and no step is given less than one core.
+properties test_pool plain params=passing,failing_build,failing_tests,many_cores
 case_test_pool() {
-  local tree=$work/tree events=$work/events cores=3 fails=''
+  local tree=$work/tree events=$work/events cores=3 fails='' failing_tests=''
   [ "$1" != failing_build ] || fails=linux-s390x
+  [ "$1" != failing_tests ] || failing_tests=windows-x86
   sources_copy "$tree" scripts cmake CMakePresets.json build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
   [ "$1" != many_cores ] || cores=$((${#builds[@]} + 3))
   capture env "PATH=$work/bin:$PATH" "STAND_IN_EVENTS=$events" "STAND_IN_FAILS=$fails" \
-    "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
+    "STAND_IN_FAILS_TESTS=$failing_tests" "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
+  local run=() build
+  for build in "${builds[@]}"; do [ "$build" == "$fails" ] || run+=("$build"); done
   local faults
-  faults=$(awk -v cores="$cores" -v builds="${builds[*]}" -v fails="$fails" '
+  faults=$(awk -v cores="$cores" -v builds="${builds[*]}" -v run="$(IFS=,; echo "${run[*]}")" '
     function fault(text) { print text }
     BEGIN { n = split(builds, names, " ") }
     $1 == "configure" { configured[$2]++ }
     $1 == "start" {
-      if ($2 == "test" && running > 0 && ($3 == "default" || alone)) fault("tests of " $3 " started beside others")
-      if ($2 == "test" && built < n) fault("tests of " $3 " started before every build was built")
-      if ($2 == "test" && $3 == "default" && $4 != cores) fault("the tests of default were given " $4 " cores, not " cores)
+      if ($2 == "test" && running > 0) fault("the tests started beside others")
+      if ($2 == "test" && built < n) fault("the tests started before every build was built")
+      if ($2 == "test" && $4 != cores) fault("the tests were given " $4 " cores, not " cores)
+      if ($2 == "test") {
+        k = split($3, got, ","); m = split(run, want, ",")
+        for (i = 1; i <= m; i++) wanted[want[i]] = 1
+        for (i = 1; i <= k; i++) if (!(got[i] in wanted) || seen[got[i]]++) fault("the tests of " got[i] " ran, or ran twice")
+        if (k != m) fault("the tests were of " $3 ", not " run)
+        if (got[1] != "default") fault("the tests of " got[1] ", not default, came first")
+        ran_tests++
+      }
       started[$2, $3]++; share[$2, $3] = $4; running++; taken += $4
-      if ($3 == "default" && $2 == "test") alone = 1
       if ($4 !~ /^[1-9][0-9]*$/) fault("the " $2 " of " $3 " was given " $4 " cores")
       if (running > cores) fault(running " steps ran at once: more than " cores " cores")
       if (taken > cores) fault("the running steps took " taken " cores at once: more than " cores)
@@ -177,19 +188,21 @@ case_test_pool() {
     $1 == "end" {
       running--; taken -= share[$2, $3]
       if ($2 == "build") built++
-      if ($2 == "test" && $3 == "default") alone = 0
     }
     END {
       for (i = 1; i <= n; i++) {
         b = names[i]
         if (configured[b] != 1) fault(b " was configured " configured[b] + 0 " times")
         if (started["build", b] != 1) fault(b " was built " started["build", b] + 0 " times")
-        tests = (b == fails) ? 0 : 1
-        if (started["test", b] != tests) fault(b "'"'"'s tests ran " started["test", b] + 0 " times, not " tests)
       }
+      if (ran_tests != 1) fault("the tests ran " ran_tests + 0 " times, not once")
     }' "$events")
   [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
-  if [ -z "$fails" ]; then
+  if [ -n "$failing_tests" ]; then
+    expect_status 1
+    grep -qx "scripts/test: FAILED: $failing_tests (see the failing tests above)" "$err" ||
+      fail "scripts/test did not name the build $failing_tests, whose tests failed: $(tail -n 1 "$err")"
+  elif [ -z "$fails" ]; then
     expect_status 0
     local said
     said=$(sed -n 's/^scripts\/test: every suite passed: //p' "$out" | tr ' ' '\n' | sort)
@@ -328,27 +341,32 @@ case_harness_home_and_temporary() {
 }
 
 # A case that runs several processes at once may run as many as CTest gives
-# it, whatever the machine has (8 cores, says a stand-in nproc), and so may
-# the builds it starts; any other case runs one.
-properties harness_jobs plain params=jobs,one_job
+# it, whatever the machine has (8 cores, says a stand-in nproc), up to four
+# (CTest running six tests at once in the row many_jobs), and so may the
+# builds it starts; any other case runs one.
+properties harness_jobs plain params=jobs,many_jobs,one_job
 case_harness_jobs() {
-  local expected=1
-  [ "$1" == one_job ] || expected=3
+  local expected=3 level=3 case=jobs
+  case $1 in
+    many_jobs) level=6 expected=4 ;;
+    one_job) expected=1 case=one_job ;;
+  esac
   stand_in_bin "$work/bin" build:nproc
   harness_build
-  capture env "PATH=$work/bin:$PATH" CTEST_PARALLEL_LEVEL=3 bash "$stand_ins/suite.sh" --build "$work/build" "$1"
+  capture env "PATH=$work/bin:$PATH" CTEST_PARALLEL_LEVEL=$level bash "$stand_ins/suite.sh" --build "$work/build" "$case"
   expect_status 0
   grep -qx "jobs=$expected builds=$expected" "$out" || fail "the case $(grep '^jobs=' "$out"), expected $expected"
 }
 
 # What CTest is given of a case's properties, for each kind of build: its
-# limit, its cores (all the machine's: 8, says a stand-in nproc), its
-# fixtures, its lock, and a second test against the statically linked
-# program where the build has one; in a cross or Windows build every case
-# needs the emulation's fixture.
+# limit, its cores (four of the machine's 8, says a stand-in nproc), its
+# fixtures, its lock, its place among the cases that can start (COST: first
+# a case that sets a fixture, then one that takes a lock), and a second test
+# against the statically linked program where the build has one; in a cross
+# or Windows build every case needs the emulation's fixture.
 properties harness_registration plain
 case_harness_registration() {
-  local registered="registered LABELS=e2e PROCESSORS=8 TIMEOUT=900 FIXTURES_SETUP=thing RESOURCE_LOCK=resource"
+  local registered="registered LABELS=e2e PROCESSORS=4 TIMEOUT=900 FIXTURES_SETUP=thing RESOURCE_LOCK=resource COST=1000000"
   local kind found expected
   stand_in_bin "$work/bin" build:nproc
   for kind in "host" "host static" "cross static" "windows"; do
@@ -356,8 +374,10 @@ case_harness_registration() {
     case $kind in
       host) expected="suite.sh.registered $registered" ;;
       "host static") expected="suite.sh.registered $registered"$'\n'"static_suite.sh.registered --static $registered" ;;
-      "cross static") expected="suite.sh.registered $registered FIXTURES_REQUIRED=emulation"$'\n'"static_suite.sh.registered --static $registered FIXTURES_REQUIRED=emulation" ;;
-      windows) expected="suite.sh.on_windows on_windows LABELS=e2e FIXTURES_REQUIRED=thing,emulation" ;;
+      "cross static")
+        local emulated="${registered% COST=*} FIXTURES_REQUIRED=emulation COST=1000000"
+        expected="suite.sh.registered $emulated"$'\n'"static_suite.sh.registered --static $emulated" ;;
+      windows) expected="suite.sh.on_windows on_windows LABELS=e2e RESOURCE_LOCK=resource FIXTURES_REQUIRED=thing,emulation COST=100000" ;;
     esac
     capture env "PATH=$work/bin:$PATH" bash "$stand_ins/suite.sh" --tests $kind
     expect_status 0

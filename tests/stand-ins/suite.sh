@@ -25,7 +25,7 @@ case_one_job() { echo "jobs=$jobs builds=$CMAKE_BUILD_PARALLEL_LEVEL"; }
 # Registered with every kind of property a case can have; and with the
 # property $STAND_IN_PROPERTY too, where the caller gives one.
 properties registered cores timeout=900 static sets=thing lock=resource
-properties on_windows on=windows needs=thing
+properties on_windows on=windows needs=thing lock=resource
 case_registered() { :; }
 case_on_windows() { :; }
 [ -z "${STAND_IN_PROPERTY-}" ] || properties one_job "$STAND_IN_PROPERTY"
