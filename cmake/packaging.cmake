@@ -32,7 +32,7 @@ if(WIN32)
   add_custom_command(OUTPUT ${windows_texts}
     COMMAND ${CMAKE_COMMAND} -DMANDOC=${MANDOC} -DLICENSE=${PROJECT_SOURCE_DIR}/LICENSE
             -DREADME=${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt -DVERSION=${PROJECT_VERSION}
-            -DCPU=${QUEUE_SELFTEST_CPU}
+            -DCPU=${QUEUE_SELFTEST_CPU} -DPROGRAM=$<TARGET_FILE_NAME:queue-selftest>
             -DMANUAL=${PROJECT_BINARY_DIR}/queue-selftest.1 -DOUTPUT_DIR=${PROJECT_BINARY_DIR}
             -P ${PROJECT_SOURCE_DIR}/packaging/windows_texts.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt

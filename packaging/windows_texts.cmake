@@ -2,7 +2,8 @@
 # expect them: LICENSE.txt, README.txt and MANUAL.txt, the manual page as
 # plain text (mandoc's rendering without its overstrikes).
 #   cmake -DMANDOC=... -DLICENSE=... -DREADME=... -DVERSION=... -DCPU=...
-#         -DMANUAL=... -DOUTPUT_DIR=... -P windows_texts.cmake
+#         -DPROGRAM=... -DMANUAL=... -DOUTPUT_DIR=... -P windows_texts.cmake
+# (README names VERSION, CPU and PROGRAM, the program's file, as @NAME@.)
 cmake_minimum_required(VERSION 3.25)
 
 function(write_crlf name text)

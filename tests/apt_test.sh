@@ -15,8 +15,21 @@ source "$lib/repository.sh"
 suite_label=install
 default_on=host
 
+# The fresh minimal roots the cases start from, one of each kind for each
+# release the project supports, made as the cases need them, before the
+# release is: scripts/debian-root's, as a tarball in the build
+# (debian-roots/), which a case unpacks into a folder of its own (make_root).
+# A root of the kind `minimal` is as a fresh minimal image has it; one of
+# the kind `tools` has the tools the README's recipe takes (curl, gpgv) and
+# faketime.
+releases=$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)
+properties minimal_root plain params="$releases" sets=minimal_root_{} timeout=900
+case_minimal_root() { make_root_tarball "$1" minimal; }
+properties tools_root plain params="$releases" sets=tools_root_{} timeout=900
+case_tools_root() { make_root_tarball "$1" tools --include=curl,gpgv,faketime; }
+
 # A Debian user of the release $1 (each the project supports) on a fresh minimal
-# system (scripts/debian-root, its archive's sources then taken away, so
+# system (its `tools` root, its archive's sources then taken away, so
 # that apt reads the release's repository alone, with the tools the
 # README's recipe takes): adds the repository by the README's recipe, run
 # as written (the URL, version and announced fingerprint in place, sudo a
@@ -29,10 +42,10 @@ default_on=host
 # older one, published again, is not taken; the release after next, signed
 # by the successor key alone, after the first key's end, comes the same way,
 # with no warning. Removed and purged, the package leaves nothing.
-properties user plain needs=next_release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=1200
+properties user plain needs=next_release,tools_root_{} params="$releases" lock=release_url timeout=1200
 case_user() {
   local release=$1 root=$work/root before files next after recipe
-  make_root "$release" --include=curl,gpgv,faketime
+  make_root "$release" tools
   "${as_root[@]}" rm -f "$root/etc/apt/sources.list" "$root"/etc/apt/sources.list.d/* || fail "the root cannot be set up"
   serve
   publish "$build_dir/release"
@@ -148,15 +161,15 @@ expect_keyring() {
 # version and the announced fingerprint (the release key's, as the
 # releaser's keyring has it) in place.
 # A Debian user of the release $1 whose system is as a fresh minimal image
-# has it (scripts/debian-root): its archive's sources, no package lists
+# has it (its `minimal` root): its archive's sources, no package lists
 # read, and no curl: the README's recipe, run whole as written (the user
 # answering yes where apt asks), installs
 # what it takes from the system's archive, then the keyring package and the
 # program from the repository.
-properties fresh_user plain needs=release params="$("$(dirname "$0")/../scripts/debian-root" --releases | paste -s -d ,)" lock=release_url timeout=900
+properties fresh_user plain needs=release,minimal_root_{} params="$releases" lock=release_url timeout=900
 case_fresh_user() {
   local release=$1 root=$work/root
-  make_root "$release"
+  make_root "$release" minimal
   [ -z "$(find "$root/var/lib/apt/lists" -maxdepth 1 -type f ! -name lock)" ] || fail "the $release root has package lists"
   [ ! -e "$root/usr/bin/curl" ] || fail "the $release root has curl"
   serve
@@ -167,21 +180,49 @@ case_fresh_user() {
   expect_installed "$version"
 }
 
-# make_root RELEASE [MMDEBSTRAP-OPTION...]: makes $root a fresh minimal root
-# of the Debian release RELEASE (scripts/debian-root), removed as the case
-# ends, with a stand-in sudo that runs its command; entered as root, or by
-# another user through sudo (as_root).
-make_root() {
-  local release=$1
-  shift
-  require_tool mmdebstrap
+# The tarball of the root of the Debian release $1 of the kind $2.
+root_tarball() { echo "$build_dir/debian-roots/$1-$2.tar"; }
+
+# Roots are made, unpacked and entered as root, or by another user through
+# sudo (as_root).
+need_root() {
+  as_root=()
   if [ "$(id -u)" -ne 0 ]; then
     as_root=(sudo -n)
-    sudo -n true 2>/dev/null || fail "a root of $release is made and entered as root, or through sudo without a password"
+    sudo -n true 2>/dev/null || fail "a root of Debian is made and entered as root, or through sudo without a password"
   fi
+}
+
+# make_root_tarball RELEASE KIND [MMDEBSTRAP-OPTION...]: makes the root of
+# the kind KIND, of the Debian release RELEASE (scripts/debian-root, with
+# the options), anew.
+make_root_tarball() {
+  local tarball
+  tarball=$(root_tarball "$1" "$2")
+  require_tool mmdebstrap
+  need_root
+  # (Written under another name first, which ends in .tar as the tarball's
+  # does, for mmdebstrap takes the format from it.)
+  local made=${tarball%.tar}.new.tar
+  mkdir -p "${tarball%/*}" && rm -f "$tarball" "$made" || fail "no room for $tarball"
+  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$1" "$made" "${@:3}" \
+    >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $1 root"; }
+  rm -f "$made.utab"
+  mv "$made" "$tarball" || fail "$tarball cannot be made"
+  echo "made: $tarball ($(du -h "$tarball" | cut -f 1))"
+}
+
+# make_root RELEASE KIND: makes $root the root of the kind KIND of the
+# Debian release RELEASE (its tarball, unpacked), removed as the case ends,
+# with a stand-in sudo that runs its command.
+make_root() {
+  local tarball
+  tarball=$(root_tarball "$1" "$2")
+  [ -f "$tarball" ] || fail "no $tarball: apt.$2_root.$1 makes it"
+  need_root
   at_end "${as_root[*]} rm -rf --one-file-system $(printf '%q' "$root")"
-  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$release" "$root" "$@" \
-    >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $release root"; }
+  "${as_root[@]}" mkdir "$root" && "${as_root[@]}" tar -C "$root" --numeric-owner -xpf "$tarball" ||
+    fail "$tarball cannot be unpacked"
   printf '#!/bin/sh\nexec "$@"\n' >"$work/sudo"
   "${as_root[@]}" install -m 755 "$work/sudo" "$root/usr/local/bin/sudo" || fail "the root cannot be set up"
 }

@@ -166,6 +166,8 @@ case_zip() {
   expect_notices "$prefix/drive_c/$folder/THIRD-PARTY-NOTICES.txt" "mingw-w64-${gcc_arch/_/-}-dev" "gcc-mingw-w64-${gcc_arch/_/-}-posix"
   grep -q "queue-selftest $version" "$prefix/drive_c/$folder/README.txt" ||
     fail "README.txt does not name version $version"
+  grep -qx "    $exe_name"$'\r' "$prefix/drive_c/$folder/README.txt" ||
+    fail "README.txt does not say to run $exe_name: $(grep -A 2 'from the folder it is in' "$prefix/drive_c/$folder/README.txt" | escaped "$(cat)")"
 
   local exe=$prefix/drive_c/$folder/$exe_name
   expect_system_dlls_only "$exe" "${mingw_triple[$arch]}"
