@@ -148,7 +148,9 @@ case_setup() {
 # a failed build's tests do not run, and the suite fails naming it, as it
 # does a build whose tests failed (the row failing_tests). At no time do the
 # running steps take more than the cores given between them, or run more
-# steps than there are cores, and no step is given less than one core.
+# steps than there are cores, and no step is given less than one core; the
+# builds take every core given at once (in many_cores too, where the
+# builds are fewer than the cores), none more than the first.
 properties test_pool plain params=passing,failing_build,failing_tests,many_cores
 case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails='' failing_tests=''
@@ -184,6 +186,8 @@ case_test_pool() {
       if ($4 !~ /^[1-9][0-9]*$/) fault("the " $2 " of " $3 " was given " $4 " cores")
       if (running > cores) fault(running " steps ran at once: more than " cores " cores")
       if (taken > cores) fault("the running steps took " taken " cores at once: more than " cores)
+      if ($2 == "build" && taken > building) building = taken
+      if ($2 == "build") built_with[$3] = $4
     }
     $1 == "end" {
       running--; taken -= share[$2, $3]
@@ -194,8 +198,10 @@ case_test_pool() {
         b = names[i]
         if (configured[b] != 1) fault(b " was configured " configured[b] + 0 " times")
         if (started["build", b] != 1) fault(b " was built " started["build", b] + 0 " times")
+        if (built_with[b] > built_with[names[1]]) fault(b " was built with " built_with[b] " cores, more than the first, " names[1] ", with " built_with[names[1]])
       }
       if (ran_tests != 1) fault("the tests ran " ran_tests + 0 " times, not once")
+      if (building != cores) fault("the builds took at most " building + 0 " of the " cores " cores at once")
     }' "$events")
   [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
   if [ -n "$failing_tests" ]; then
