@@ -28,7 +28,11 @@ default_on=host
 # next, at a day after the extended key's end, by the successor alone.
 # Released again without a key, from the same builds, it is unsigned, says
 # so in one line, and holds no signature, key or repository.
-properties next_release plain cores needs=release sets=next_release timeout=900
+# (On one core: CTest starts a case that takes several only when that many
+# are free at once, which, the release made, the other cases it lets start
+# one at a time never leave on a machine of few cores, and the cases that
+# need this one wait.)
+properties next_release plain needs=release sets=next_release timeout=900
 case_next_release() {
   local tree=$work/queue-selftest-$version next after target keys key successor found
   next=$(next_version "$version")
