@@ -135,7 +135,7 @@ emulation_lacks() {
 # ended by CR LF, a program that needs no DLL beyond the system's own, the
 # tested one signed (installers.authenticode checks the signature), run
 # from a fresh wine prefix's C: drive: the transcript in CR LF.
-properties zip plain needs=release params="$(release_archs zip)"
+properties zip plain needs=release,wine_prefix params="$(release_archs zip)"
 case_zip() {
   local arch=$1 dir=$build_dir/release zip folder
   zip=$dir/$(release_file zip "$arch")
@@ -157,9 +157,8 @@ case_zip() {
   [ "$(cd "$work/cpack" && echo *.zip)" == "${zip##*/}" ] || fail "cpack in $build makes $(cd "$work/cpack" && echo *.zip), not ${zip##*/}"
   [ "$(unzip -Z1 "$work/cpack/${zip##*/}" | sort)" == "$entries" ] || fail "cpack's ${zip##*/} holds $(unzip -Z1 "$work/cpack/${zip##*/}" | paste -s -d ' ')"
 
-  local prefix=$work/prefix wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$work/prefix")
-  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
-  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+  local prefix=$work/prefix
+  wine_prefix_copy "$arch" "$prefix"
   unzip -q "$zip" -d "$prefix/drive_c" || fail "$zip cannot be unpacked"
   expect_windows_texts "$prefix/drive_c/$folder"/{LICENSE,MANUAL,README,THIRD-PARTY-NOTICES}.txt
   local gcc_arch=${mingw_triple[$arch]%%-*}

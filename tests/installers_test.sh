@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The release's Windows files as Windows users take them: each MSI
-# installed, upgraded and uninstalled under wine, in a fresh prefix each; the
-# Authenticode signatures of the programs and installers, checked against
-# the throwaway CA of the certificate that made them (release.made); and
-# the winget and Scoop manifests, checked against those tools' schemas and
-# the release's files they name.
+# installed, upgraded and uninstalled under wine, in a fresh prefix each (a
+# copy of one made for them all); the Authenticode signatures of the
+# programs and installers, checked against the throwaway CA of the
+# certificate that made them (release.made); and the winget and Scoop
+# manifests, checked against those tools' schemas and the release's files
+# they name.
 # usage: see lib.sh
 # shellcheck source=tests/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -21,6 +22,22 @@ source "$(dirname "$0")/../scripts/windows.sh"
 suite_label=install
 default_on=host
 
+# The fresh wine prefix every case here and the ZIPs' (archives_test.sh)
+# starts from, a copy each (wine_prefix_copy): made anew, whole (with the
+# 32-bit system where i386 programs can run: wine-run --init), its server
+# ended.
+properties wine_prefix plain sets=wine_prefix
+case_wine_prefix() {
+  local prefix
+  prefix=$(wine_prefix_template)
+  wine_run=("$source_dir/cmake/toolchains/wine-run" x64 "$prefix")
+  [ ! -d "$prefix" ] || "${wine_run[@]}" --end
+  rm -rf --one-file-system "$prefix" "$prefix.home" || fail "the former $prefix cannot be removed"
+  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
+  "${wine_run[@]}" --end
+  [ -f "$prefix/drive_c/windows/syswow64/kernel32.dll" ] || fail "the wine prefix $prefix has no 32-bit system"
+}
+
 # One MSI's life, in a fresh wine prefix: installed (msiexec /i … /qn), the
 # program in Program Files (x86 under "Program Files (x86)"), found on the
 # system PATH by a new cmd, which writes the transcript in CR LF; one entry
@@ -32,16 +49,14 @@ default_on=host
 # install (its files and its registry: prefix_state); uninstalled again, not
 # being installed, it is refused (1605), the prefix unchanged. Each is
 # uninstalled by its product code, as Installed apps does.
-properties msi plain needs=release params="$(release_archs msi)"
+properties msi plain needs=release,wine_prefix params="$(release_archs msi)"
 case_msi() {
   local arch=$1 dir=$build_dir/release msi next_msi prefix=$work/prefix before
   msi=$dir/$(release_file msi "$arch")
   [ -f "$msi" ] || fail "$msi is missing"
   require_tool msiextract
   require_tool msiinfo
-  wine_run=("$source_dir/cmake/toolchains/wine-run" "$arch" "$prefix")
-  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
-  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+  wine_prefix_copy "$arch" "$prefix"
   before=$(prefix_state "$prefix")
 
   msiexec /i "$msi"
@@ -182,7 +197,7 @@ PYEOF
 # uninstalled, the prefix is as it was. (An upgrade code both shared would
 # have the newer x86 one remove the x64 one as its upgrade; a component
 # code, one's uninstall keep or take the other's files: msi_tables' rules.)
-properties msi_side_by_side plain needs=release
+properties msi_side_by_side plain needs=release,wine_prefix
 case_msi_side_by_side() {
   local dir=$build_dir/release prefix=$work/prefix before arch archs found next x86
   archs=$(release_archs msi | tr , ' ')
@@ -192,9 +207,7 @@ case_msi_side_by_side() {
   x86=$work/next-x86.msi
   msi_files x86 "$work/files"
   msi_of "$x86" "$next" x86 "$work/files"
-  wine_run=("$source_dir/cmake/toolchains/wine-run" x64 "$prefix")
-  run_limit=300 limited "${wine_run[@]}" --init || fail "the wine prefix $prefix cannot be made"
-  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+  wine_prefix_copy x64 "$prefix"
   before=$(prefix_state "$prefix")
   msiexec /i "$dir/$(release_file msi x64)"
   expect_status 0

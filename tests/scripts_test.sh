@@ -302,6 +302,45 @@ case_wine_run() {
     fail "wine's /run/user/$(id -u) is not the prefix's own, $prefix.run/user/$(id -u)"
 }
 
+# wine-run --from TEMPLATE, as a row of the table: a copy of the template
+# (a stand-in prefix whose user's folders are links into its home, beside
+# a link elsewhere) whose links into the template's home, and only those,
+# go into the copy's own; a prefix that exists refused, as is a template
+# that is no prefix, each leaving nothing behind.
+properties wine_run_from plain params=copy,existing,no_prefix
+case_wine_run_from() {
+  local template=$work/template prefix=$work/copy users=drive_c/users/tester
+  mkdir -p "$template/$users" "$template.home/Documents" || fail "no stand-in prefix"
+  echo registry >"$template/system.reg"
+  ln -s "$template.home" "$template/$users/Desktop" && ln -s "$template.home/Documents" "$template/$users/Documents" &&
+    ln -s ../drive_c "$template/dosdevices-c" && ln -s "$work/elsewhere" "$template/$users/Elsewhere" ||
+    fail "no links in the stand-in prefix"
+  case $1 in
+    existing) mkdir "$prefix" && echo mine >"$prefix/file" ;;
+    no_prefix) rm "$template/system.reg" ;;
+  esac
+  capture "$source_dir/cmake/toolchains/wine-run" x64 "$prefix" --from "$template"
+  case $1 in
+    copy)
+      expect_status 0
+      cmp -s "$template/system.reg" "$prefix/system.reg" || fail "the copy has not the template's registry"
+      local link expected
+      for link in Desktop:"$prefix.home" Documents:"$prefix.home/Documents" Elsewhere:"$work/elsewhere"; do
+        expected=${link#*:} link=$prefix/$users/${link%%:*}
+        [ "$(readlink "$link")" == "$expected" ] || fail "$link leads to $(readlink "$link"), not $expected"
+      done
+      [ "$(readlink "$prefix/dosdevices-c")" == ../drive_c ] || fail "the copy's relative link leads to $(readlink "$prefix/dosdevices-c")" ;;
+    existing)
+      expect_status 2
+      expect_stderr "wine-run: $prefix exists: a copy goes into a folder of its own"$'\n'
+      [ "$(ls "$prefix")" == file ] && [ "$(cat "$prefix/file")" == mine ] || fail "wine-run changed $prefix" ;;
+    no_prefix)
+      expect_status 2
+      expect_stderr "wine-run: $template is no wine prefix"$'\n'
+      [ ! -e "$prefix" ] || fail "wine-run made $prefix of no prefix" ;;
+  esac
+}
+
 # --- The harness ---------------------------------------------------------------
 
 # A build folder of its own for tests/stand-ins/suite.sh, in $work/build: this

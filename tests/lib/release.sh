@@ -169,3 +169,15 @@ host_arch() { dpkg --print-architecture; }
 installed_package() {
   dpkg-query -W -f '${db:Status-Status} ${Package}\n' "$1" 2>/dev/null | sed -n 's/^installed //p' | sort -V | tail -n 1
 }
+
+# The wine prefix the cases that run the release's Windows files start from
+# (installers.wine_prefix makes it); and wine_prefix_copy ARCH PREFIX: makes
+# PREFIX a fresh prefix for the architecture ARCH's programs, a copy of it
+# (wine-run --from), with `wine_run` the command that runs a program there,
+# its server ended as the case ends.
+wine_prefix_template() { echo "$build_dir/wine-prefix"; }
+wine_prefix_copy() {
+  wine_run=("$source_dir/cmake/toolchains/wine-run" "$1" "$2")
+  limited "${wine_run[@]}" --from "$(wine_prefix_template)" || fail "no copy of $(wine_prefix_template) in $2"
+  at_end "$(printf '%q ' "${wine_run[@]}") --end"
+}
