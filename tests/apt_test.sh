@@ -203,12 +203,12 @@ make_root_tarball() {
   need_root
   # (Written under another name first, which ends in .tar as the tarball's
   # does, for mmdebstrap takes the format from it.)
-  local made=${tarball%.tar}.new.tar
-  mkdir -p "${tarball%/*}" && rm -f "$tarball" "$made" || fail "no room for $tarball"
-  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$1" "$made" "${@:3}" \
+  local unfinished=${tarball%.tar}.new.tar
+  mkdir -p "${tarball%/*}" && rm -f "$tarball" "$unfinished" || fail "no room for $tarball"
+  run_limit=900 limited "${as_root[@]}" "$source_dir/scripts/debian-root" "$1" "$unfinished" "${@:3}" \
     >"$work/mmdebstrap.log" 2>&1 || { tail -n 20 "$work/mmdebstrap.log" >&2; fail "mmdebstrap cannot make a $1 root"; }
-  rm -f "$made.utab"
-  mv "$made" "$tarball" || fail "$tarball cannot be made"
+  rm -f "$unfinished.utab"
+  mv "$unfinished" "$tarball" || fail "$tarball cannot be made"
   echo "made: $tarball ($(du -h "$tarball" | cut -f 1))"
 }
 

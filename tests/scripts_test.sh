@@ -309,21 +309,21 @@ case_wine_run() {
 # that is no prefix, each leaving nothing behind.
 properties wine_run_from plain params=copy,existing,no_prefix
 case_wine_run_from() {
-  local template=$work/template prefix=$work/copy users=drive_c/users/tester
-  mkdir -p "$template/$users" "$template.home/Documents" || fail "no stand-in prefix"
-  echo registry >"$template/system.reg"
-  ln -s "$template.home" "$template/$users/Desktop" && ln -s "$template.home/Documents" "$template/$users/Documents" &&
-    ln -s ../drive_c "$template/dosdevices-c" && ln -s "$work/elsewhere" "$template/$users/Elsewhere" ||
+  local original=$work/template prefix=$work/copy users=drive_c/users/tester
+  mkdir -p "$original/$users" "$original.home/Documents" || fail "no stand-in prefix"
+  echo registry >"$original/system.reg"
+  ln -s "$original.home" "$original/$users/Desktop" && ln -s "$original.home/Documents" "$original/$users/Documents" &&
+    ln -s ../drive_c "$original/dosdevices-c" && ln -s "$work/elsewhere" "$original/$users/Elsewhere" ||
     fail "no links in the stand-in prefix"
   case $1 in
     existing) mkdir "$prefix" && echo mine >"$prefix/file" ;;
-    no_prefix) rm "$template/system.reg" ;;
+    no_prefix) rm "$original/system.reg" ;;
   esac
-  capture "$source_dir/cmake/toolchains/wine-run" x64 "$prefix" --from "$template"
+  capture "$source_dir/cmake/toolchains/wine-run" x64 "$prefix" --from "$original"
   case $1 in
     copy)
       expect_status 0
-      cmp -s "$template/system.reg" "$prefix/system.reg" || fail "the copy has not the template's registry"
+      cmp -s "$original/system.reg" "$prefix/system.reg" || fail "the copy has not the template's registry"
       local link expected
       for link in Desktop:"$prefix.home" Documents:"$prefix.home/Documents" Elsewhere:"$work/elsewhere"; do
         expected=${link#*:} link=$prefix/$users/${link%%:*}
@@ -336,7 +336,7 @@ case_wine_run_from() {
       [ "$(ls "$prefix")" == file ] && [ "$(cat "$prefix/file")" == mine ] || fail "wine-run changed $prefix" ;;
     no_prefix)
       expect_status 2
-      expect_stderr "wine-run: $template is no wine prefix"$'\n'
+      expect_stderr "wine-run: $original is no wine prefix"$'\n'
       [ ! -e "$prefix" ] || fail "wine-run made $prefix of no prefix" ;;
   esac
 }
