@@ -3,11 +3,11 @@
 # the seconds of processor time its build took (NAME.build-cost beside its
 # folder, which scripts/test writes) and its cases took (tests/cost.tsv in
 # its folder, which the harness adds a line to as each case ends:
-# tests/lib.sh), user and system mode together; then the N costliest cases of every build. Seconds of
-# processor time, not of the clock: the cores a suite needs are their sum
-# over its time. Counts only what the runs waited for, so not the servers
-# and agents that leave a case's processes (gpg-agent, wineserver), and a
-# case's time only from its last run.
+# tests/lib.sh), user and system mode together; then the N costliest cases
+# of every build. Seconds of processor time, not of the clock: the cores a
+# suite needs are their sum over its time. Counts only what the runs waited
+# for, so not the servers and agents that leave a case's processes
+# (gpg-agent, wineserver), and a case's time only from its last run.
 #
 # usage: bench/suite_cost.sh [N]   (default 25)
 set -euo pipefail

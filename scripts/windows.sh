@@ -8,11 +8,13 @@
 windows_sources=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=scripts/toolchains.sh
 source "$windows_sources/scripts/toolchains.sh"
-# windows_word ARCH VARIABLE: the value that the toolchain file of the
-# Windows architecture ARCH sets VARIABLE to (the words Windows Installer
-# and Scoop name the architecture by).
-windows_word() {
-  toolchain_facts windows WINDOWS_ARCH "$2" | awk -F '\t' -v arch="$1" '$2 == arch { print $3 }'
+# windows_words ARCH VARIABLE...: the values that the toolchain file of the
+# Windows architecture ARCH sets the variables to (the words Windows
+# Installer and Scoop name the architecture by), separated by tabs.
+windows_words() {
+  local arch=$1
+  shift
+  toolchain_facts windows WINDOWS_ARCH "$@" | awk -F '\t' -v arch="$arch" '$2 == arch { sub(/^[^\t]*\t[^\t]*\t/, ""); print }'
 }
 windows_wxs=$windows_sources/packaging/queue-selftest.wxs
 # Whom Installed apps and the manifests name as the publisher, and what they
@@ -46,8 +48,8 @@ msi_product_code() { echo "{$(windows_guid queue-selftest product "$1" "$2")}"; 
 # and the summary, whose package code is made of the files it holds.
 msi_make() {
   local msi=$1 version=$2 arch=$3 folder=$4 program=$5 url=${6-} platform program_files clock product package
-  platform=$(windows_word "$arch" WINDOWS_INSTALLER_PLATFORM) && program_files=$(windows_word "$arch" WINDOWS_PROGRAM_FILES) &&
-    [ -n "$platform" ] && [ -n "$program_files" ] || { echo "msi_make: no toolchain file names the platform of $arch" >&2; return 1; }
+  IFS=$'\t' read -r platform program_files < <(windows_words "$arch" WINDOWS_INSTALLER_PLATFORM WINDOWS_PROGRAM_FILES)
+  [ -n "$platform" ] && [ -n "$program_files" ] || { echo "msi_make: no toolchain file names the platform of $arch" >&2; return 1; }
   clock=$(TZ=UTC date -u -d "@$SOURCE_DATE_EPOCH" '+%Y-%m-%d %H:%M:%S') || return 1
   product=$(msi_product_code "$version" "$arch")
   package=$(windows_guid queue-selftest package "$version" "$arch" "$(cd "$folder" && sha256sum -- * | sha256sum)")
@@ -90,7 +92,7 @@ windows_manifests() {
   while IFS=$'\t' read -r file kind arch rest; do
     case $kind in
       msi) printf '%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(msi_product_code "$version" "$arch")" ;;
-      zip) printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(cut -f 2 <<<"$rest")" "$(windows_word "$arch" SCOOP_ARCHITECTURE)" ;;
+      zip) printf '%s\t%s\t%s\t%s\t%s\n' "$file" "$kind" "$arch" "$(cut -f 2 <<<"$rest")" "$(windows_words "$arch" SCOOP_ARCHITECTURE)" ;;
       winget | scoop) printf '%s\t%s\t%s\n' "$file" "$kind" "$arch" ;;
     esac
   done | "$(dirname "${BASH_SOURCE[0]}")/windows-manifests" "$dir" "$url" "$version" "$winget_schema" \
