@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "base/platform.h"
+#include "base/testing/capture_file.h"
 #include "base/testing/raised_by.h"
 #include "base/testing/refusing_device.h"
 #include "base/testing/system_write.h"
@@ -60,9 +61,9 @@ std::string literal(std::string_view bytes) {
 // have been taken, far more than any test writes, and so ends in an
 // unexpected error instead of a full disk.
 //
-// On Windows the file is in binary mode, as tmpfile opens it, so the bytes read
-// back are the console's own: what text mode makes of a line end is the C
-// runtime's, which the program's own tests check.
+// On Windows the file is in binary mode (base::open_capture_file), so the
+// bytes read back are the console's own: what text mode makes of a line end
+// is the C runtime's, which the program's own tests check.
 class Console : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,10 +75,8 @@ class Console : public ::testing::Test {
 
     std::fflush(stdout);
     saved_ = ::dup(1);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    capture_ = ::dup(::fileno(file));
-    std::fclose(file);
+    capture_ = base::open_capture_file();
+    ASSERT_NE(capture_, -1);
     accept_writes();
     start_up();
   }
