@@ -15,13 +15,13 @@ if(BUILD_TESTING)
     # GoogleTest's own files are built as ours are, but less optimised: with
     # no link-time optimisation (the host's libgtest has none either, and
     # each suite's link would otherwise optimise the whole of GoogleTest
-    # again), at -O1 (-O3 made it a third of a cross build's time). The
-    # modules keep both; the suites' own files are built as add_unit_suite
-    # says.
+    # again), at -Og (-O3 made it a third of a cross build's time, and -O1
+    # took a quarter longer than -Og). The modules keep both; the suites' own
+    # files are built as add_unit_suite says.
     add_subdirectory(${googletest_sources} googletest EXCLUDE_FROM_ALL SYSTEM)
     set_target_properties(gtest gtest_main PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
-    target_compile_options(gtest PRIVATE -O1)
-    target_compile_options(gtest_main PRIVATE -O1)
+    target_compile_options(gtest PRIVATE -Og)
+    target_compile_options(gtest_main PRIVATE -Og)
     # GCC 12 sees an overlap in GoogleTest's own URL encoding that cannot occur.
     target_compile_options(gtest PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
     set(GTest_FOUND TRUE)
@@ -68,14 +68,18 @@ endif()
 # takes about a second, emulated too: 120 s is a hang.
 #
 # In a cross build the suite's own files, the tests and not the modules they
-# test, are not optimised (-O0, no link-time optimisation): optimising them
-# took an eighth of the build's time, and the host's build, which builds them
-# as the modules are, sees every warning an optimiser finds in them.
+# test, are not optimised (-O0, no link-time optimisation), and are compiled
+# as one file (a unity build), so that GoogleTest's headers are read once a
+# suite: optimising them took an eighth of the build's time, and reading the
+# headers for each file a fifth. The host's build, which builds them one by
+# one as the modules are, sees every warning an optimiser finds in them, and
+# its compile commands are the files' own, as clang-tidy reads them.
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)
   if(CMAKE_CROSSCOMPILING)
-    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
+    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_UNIT_SUITES ${name})
