@@ -146,23 +146,28 @@ case_setup() {
 # configured and built once, all before any test runs; then one test run of
 # every build's tests, on all the cores given, the optimised build's first;
 # a failed build's tests do not run, and the suite fails naming it, as it
-# does a build whose tests failed (the row failing_tests). At no time do the
+# does a build whose tests failed (the row failing_tests), or whose unit
+# suite, run whole, reports a test of the host's skipped (whole_suite_skipped;
+# reported run, it passes: whole_suite). At no time do the
 # running steps take more than the cores given between them, or run more
 # steps than there are cores, and no step is given less than one core; the
 # builds take every core given at once (in many_cores too, where the
 # builds are fewer than the cores), none more than the first.
-properties test_pool plain params=passing,failing_build,failing_tests,many_cores
+properties test_pool plain params=passing,failing_build,failing_tests,many_cores,whole_suite,whole_suite_skipped
 case_test_pool() {
-  local tree=$work/tree events=$work/events cores=3 fails='' failing_tests=''
+  local tree=$work/tree events=$work/events cores=3 fails='' failing_tests='' whole='' skipped='' named
   [ "$1" != failing_build ] || fails=linux-s390x
   [ "$1" != failing_tests ] || failing_tests=windows-x86
+  [[ $1 != whole_suite* ]] || whole=windows-x64
+  [ "$1" != whole_suite_skipped ] || skipped=yes
   sources_copy "$tree" scripts cmake CMakePresets.json build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
   [ "$1" != many_cores ] || cores=$((${#builds[@]} + 3))
   capture env "PATH=$work/bin:$PATH" "STAND_IN_EVENTS=$events" "STAND_IN_FAILS=$fails" \
-    "STAND_IN_FAILS_TESTS=$failing_tests" "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
+    "STAND_IN_FAILS_TESTS=$failing_tests" "STAND_IN_WHOLE_SUITE=$whole" "STAND_IN_SKIPPED_IN_REPORT=$skipped" \
+    "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
   local run=() build
   for build in "${builds[@]}"; do [ "$build" == "$fails" ] || run+=("$build"); done
   local faults
@@ -204,10 +209,11 @@ case_test_pool() {
       if (building != cores) fault("the builds took at most " building + 0 " of the " cores " cores at once")
     }' "$events")
   [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
-  if [ -n "$failing_tests" ]; then
+  named=$failing_tests${skipped:+$whole}
+  if [ -n "$named" ]; then
     expect_status 1
-    grep -qx "scripts/test: FAILED: $failing_tests (see the failing tests above)" "$err" ||
-      fail "scripts/test did not name the build $failing_tests, whose tests failed: $(tail -n 1 "$err")"
+    grep -qx "scripts/test: FAILED: $named (see the failing tests above)" "$err" ||
+      fail "scripts/test did not name the build $named, whose tests failed or did not run: $(tail -n 1 "$err")"
   elif [ -z "$fails" ]; then
     expect_status 0
     local said
