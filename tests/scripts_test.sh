@@ -279,17 +279,18 @@ JSON
 # program sees no TMPDIR (Debian 13's wine aborts on one), a home beside the
 # prefix and a font cache there, not the system's, and a /run of its own
 # beside it (scripts/own-run); a start that lost its
-# server, or ended silently, is made once more, and said so (on standard
+# server, or could not reach it, or ended silently, is made once more, and said so (on standard
 # error when the output is captured, else in the prefix's log); a program
 # that wrote and failed is not run again.
-properties wine_run plain params=environment,lost_server,silent_start,failing_program
+properties wine_run plain params=environment,lost_server,unreachable_server,silent_start,failing_program
 case_wine_run() {
   local prefix=$work/wine/prefix behaviour=environment runs=1 expected_err=''
   local seen="TMPDIR=(unset)"$'\n'"HOME=$prefix.home"$'\n'"font cache=$prefix.home/fontconfig"$'\n'
   local expected=$seen expected_status=0 captured=(--captured)
   case $1 in
-    lost_server)
+    lost_server | unreachable_server)
       behaviour=lose-once runs=2
+      [ "$1" != unreachable_server ] || behaviour=unreachable-once
       expected_err="wine-run: wine did not start program.exe (status 1, nothing of its own written): made again"$'\n' ;;
     silent_start) behaviour=silent-once runs=2 captured=() ;;
     failing_program) behaviour=fail expected='' expected_err="program.exe failed"$'\n' expected_status=3 ;;
