@@ -110,7 +110,7 @@ leaving=()
 #                     (the heap, room in files)
 #   timeout=SECONDS   its time limit, if not the test presets' 600 s
 #   cores             runs several processes at once (builds, linters): CTest
-#                     counts it as taking case_cores cores (or all its
+#                     counts it as taking case_cores's cores (or all its
 #                     parallel level, where that is less), and the case's
 #                     `jobs` and CMAKE_BUILD_PARALLEL_LEVEL say that many; any
 #                     other case has one core, and `jobs` is 1
@@ -127,10 +127,15 @@ leaving=()
 # {} in a word stands for the param. In a cross build every other case needs
 # the fixture `emulation`.
 declare -A case_properties=()
-# The cores a `cores` case takes at most: its builds and linters gain
-# little from more (a few files at a time), and on a machine of many cores
-# the rest go to other cases through the case's serial parts.
-case_cores=4
+# The cores a `cores` case takes at most: half the machine's, and four at
+# most. Its builds and linters gain little from more (a few files at a
+# time), and the other cores go to other cases through the case's serial
+# parts, which would otherwise hold every core of a small machine idle (on
+# two, such cases held both for twice the time they kept one busy).
+case_cores() {
+  local half=$(($(nproc) / 2))
+  echo $((half < 1 ? 1 : half > 4 ? 4 : half))
+}
 # The COST a case that sets a fixture, and one that takes a lock, is given:
 # more than any case's seconds, which CTest takes as the cost of the others.
 setting_cost=1000000 locking_cost=100000
@@ -229,7 +234,7 @@ list_tests() {
         uncounted) [ -z "${trait[coverage]-}" ] || return 0 ;;
         static) [ -z "${trait[static]-}" ] || programs+=(static) ;;
         # (CTest gives a test asking more slots than its parallel level all of them.)
-        cores) properties+=("PROCESSORS=$case_cores") ;;
+        cores) properties+=("PROCESSORS=$(case_cores)") ;;
         timeout=*) properties+=("TIMEOUT=${word#*=}") ;;
         sets=*) setup=${word#*=}; properties+=("FIXTURES_SETUP=$setup") cost=$setting_cost ;;
         needs=*) required=${word#*=} ;;
@@ -278,8 +283,9 @@ set_jobs() {
   read_properties "$1"
   jobs=1
   if [[ " ${words[*]} " == *" cores "* ]]; then
-    jobs=$(ctest_jobs)
-    [ "$jobs" -le "$case_cores" ] || jobs=$case_cores
+    local most
+    jobs=$(ctest_jobs) most=$(case_cores)
+    [ "$jobs" -le "$most" ] || jobs=$most
   fi
   export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 }

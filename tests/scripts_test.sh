@@ -393,25 +393,29 @@ case_harness_home_and_temporary() {
 }
 
 # A case that runs several processes at once may run as many as CTest gives
-# it, whatever the machine has (8 cores, says a stand-in nproc), up to four
-# (CTest running six tests at once in the row many_jobs), and so may the
-# builds it starts; any other case runs one.
-properties harness_jobs plain params=jobs,many_jobs,one_job
+# it, up to half the machine's cores (8, says a stand-in nproc) and four at
+# most (CTest running six tests at once in the row many_jobs; two on a
+# machine of two, in small_machine), and so may the builds it starts; any
+# other case runs one.
+properties harness_jobs plain params=jobs,many_jobs,small_machine,one_job
 case_harness_jobs() {
-  local expected=3 level=3 case=jobs
+  local expected=3 level=3 case=jobs cores=8
   case $1 in
     many_jobs) level=6 expected=4 ;;
+    small_machine) level=2 expected=1 cores=2 ;;
     one_job) expected=1 case=one_job ;;
   esac
   stand_in_bin "$work/bin" build:nproc
   harness_build
-  capture env "PATH=$work/bin:$PATH" CTEST_PARALLEL_LEVEL=$level bash "$stand_ins/suite.sh" --build "$work/build" "$case"
+  capture env "PATH=$work/bin:$PATH" STAND_IN_CORES=$cores CTEST_PARALLEL_LEVEL=$level \
+    bash "$stand_ins/suite.sh" --build "$work/build" "$case"
   expect_status 0
   grep -qx "jobs=$expected builds=$expected" "$out" || fail "the case $(grep '^jobs=' "$out"), expected $expected"
 }
 
 # What CTest is given of a case's properties, for each kind of build: its
-# limit, its cores (four of the machine's 8, says a stand-in nproc), its
+# limit, its cores (four of the machine's 8, says a stand-in nproc; one of
+# a machine's 3), its
 # fixtures, its lock, its place among the cases that can start (COST: first
 # a case that sets a fixture, then one that takes a lock), and a second test
 # against the statically linked program where the build has one; in a cross
@@ -436,6 +440,12 @@ case_harness_registration() {
     found=$(grep -E '(^|_)suite\.sh\.(registered|on_windows) ' "$out")
     [ "$found" == "$expected" ] || fail "the tests are $(escaped "$found"), expected $(escaped "$expected")"
   done
+  context="a host build on a machine of 3 cores"
+  capture env "PATH=$work/bin:$PATH" STAND_IN_CORES=3 bash "$stand_ins/suite.sh" --tests host
+  expect_status 0
+  found=$(grep '^suite\.sh\.registered ' "$out")
+  [ "$found" == "suite.sh.registered ${registered/PROCESSORS=4/PROCESSORS=1}" ] ||
+    fail "the tests are $(escaped "$found"), expected PROCESSORS=1"
 }
 
 # A property no case can have, a misspelt one among them, fails the listing
