@@ -75,19 +75,23 @@ endif()
 # takes about a second, emulated too: 120 s is a hang, and 300 s for a whole
 # suite.
 #
-# In a cross build the suite's own files, the tests and not the modules they
-# test, are not optimised (-O0, no link-time optimisation), and are compiled
-# as one file (a unity build), so that GoogleTest's headers are read once a
-# suite: optimising them took an eighth of the build's time, and reading the
-# headers for each file a fifth. The host's build, which builds them one by
-# one as the modules are, sees every warning an optimiser finds in them, and
-# its compile commands are the files' own, as clang-tidy reads them.
+# In a cross build, and under the sanitizers, the suite's own files (the
+# tests, not the modules they test) are compiled as one file (a unity
+# build), so that GoogleTest's headers are read once a suite, not once a
+# file: a fifth of a cross build's time, and more than a quarter of the
+# sanitizers' build. In a cross build they are not optimised either (-O0, no
+# link-time optimisation), which took an eighth of its time. The host's own
+# builds compile them file by file, as the modules are: there an optimiser
+# sees each, and its compile commands are the files' own, as clang-tidy
+# reads them.
 function(add_unit_suite name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE project_warnings)
+  if(CMAKE_CROSSCOMPILING OR QUEUE_SELFTEST_SANITIZE)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   if(CMAKE_CROSSCOMPILING)
-    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF
-      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION_RELEASE OFF)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_UNIT_SUITES ${name})
