@@ -180,7 +180,7 @@ case_zip() {
   require_tool osslsigncode
   osslsigncode remove-signature -in "$exe" -out "$work/unsigned.exe" >"$work/unsigned.log" 2>&1 ||
     fail "$exe is not signed: $(tail -n 1 "$work/unsigned.log")"
-  python3 - "$work/unsigned.exe" "$work/tested.exe" <<'PYEOF' || fail "$exe is not the tested $(shipped_by zip "$arch"), signed"
+  /usr/bin/python3 - "$work/unsigned.exe" "$work/tested.exe" <<'PYEOF' || fail "$exe is not the tested $(shipped_by zip "$arch"), signed"
 import sys
 unsigned, tested = (bytearray(open(name, 'rb').read()) for name in sys.argv[1:])
 padding = unsigned[len(tested):]

@@ -130,7 +130,7 @@ case_msi_tables() {
     made+=("$arch" "$machine" "$version" "$msi" "$arch" "$machine" "$next" "$work/$arch/next.msi"
       "$arch" "$machine" "$version" "$work/$arch/changed.msi")
   done
-  capture python3 - "$(release_url)" "${made[@]}" <<'PYEOF'
+  capture /usr/bin/python3 - "$(release_url)" "${made[@]}" <<'PYEOF'
 import subprocess, sys
 url, rest = sys.argv[1], sys.argv[2:]
 # (Windows Installer's platform of an installer of the program's machine,
@@ -336,7 +336,7 @@ prefix_state() {
   # (The registry as wine's server keeps it: written out as the server ends.)
   "${wine_run[@]}" --end
   (cd "$1/drive_c" && find . -path ./windows/Installer -prune -o -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
-  python3 - "$1"/{system,user,userdef}.reg <<'PYEOF'
+  /usr/bin/python3 - "$1"/{system,user,userdef}.reg <<'PYEOF'
 import re, sys
 wines_own = re.compile(r'^\[(System\\\\(CurrentControlSet|ControlSet[0-9]+)\\\\Control\\\\Class\\\\|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards)')
 installers = re.compile(r'^\[Software\\\\(Classes\\\\Installer|Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer)'
@@ -416,7 +416,7 @@ case_authenticode() {
     # own way.)
     osslsigncode extract-signature -in "$file" -out "$work/signature" >"$work/signature.log" 2>&1 ||
       { cat "$work/signature.log" >&2; fail "$file's signature cannot be read"; }
-    found=$(python3 - "$work/signature" <<'PYEOF'
+    found=$(/usr/bin/python3 - "$work/signature" <<'PYEOF'
 import sys
 signature = open(sys.argv[1], 'rb').read()
 def element(data, at):
@@ -550,7 +550,7 @@ case_scoop() {
 # (tests/schemas/), which the winget files name.
 expect_manifests() {
   require_tool msiinfo
-  capture python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" "$source_dir/tests/schemas" <<'PYEOF'
+  capture /usr/bin/python3 - "$1" "$build_dir/release" "$(release_url)" "$version" "$manifest" "$source_dir/tests/schemas" <<'PYEOF'
 import glob, hashlib, json, subprocess, sys, zipfile
 import jsonschema, yaml
 kind, folder, url, version, manifest, schemas = sys.argv[1:]

@@ -250,7 +250,7 @@ properties sbom plain needs=release
 case_sbom() {
   local dir=$build_dir/release sbom found expected arch gnu
   sbom=$(release_file sbom)
-  require_tool python3
+  require_tool /usr/bin/python3
   sbom_facts "$dir/$sbom" >"$work/facts" || fail "$sbom is not an SPDX 2.3 document the schema takes"
   found=$(sed -n 's/^file //p' "$work/facts" | sort)
   expected=$(cd "$dir" && listed_files . | grep -vx "$sbom" | xargs sha256sum | awk '{ print "./" $2, $1 }' | sort)
@@ -333,7 +333,7 @@ case_sbom_refused() {
   local dir=$build_dir/release sbom described expected
   sbom=$(release_file sbom)
   described=$(listed_files "$dir" | grep -vx "$sbom")
-  python3 - "$1" "$dir/$sbom" >"$work/$sbom" <<'PYTHON' || fail "no faulty copy of $sbom could be made"
+  /usr/bin/python3 - "$1" "$dir/$sbom" >"$work/$sbom" <<'PYTHON' || fail "no faulty copy of $sbom could be made"
 import json, sys
 row, path = sys.argv[1:3]
 document = json.load(open(path))
@@ -389,7 +389,7 @@ case_sbom_write_refused() {
 # lines: "file NAME SHA-256" for each file, and "link FILE PACKAGE VERSION
 # PURL LICENCE" for each package linked into a file.
 sbom_facts() {
-  python3 - "$source_dir/tests/schemas/spdx-2.3.schema.json" "$1" <<'PYTHON'
+  /usr/bin/python3 - "$source_dir/tests/schemas/spdx-2.3.schema.json" "$1" <<'PYTHON'
 import json, sys
 import jsonschema
 schema, document = (json.load(open(path)) for path in sys.argv[1:3])

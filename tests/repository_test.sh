@@ -128,7 +128,7 @@ case_port_taken() {
   mkdir "$build_dir"
   choose_release_port
   first=$(release_port)
-  python3 -c 'import socket, sys, time
+  /usr/bin/python3 -c 'import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); print("held", flush=True); time.sleep(600)' "$first" >"$work/held" &
   holder=$!
   at_end "kill $holder 2>/dev/null"

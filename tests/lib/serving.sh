@@ -20,7 +20,7 @@ choose_release_port() {
   local port tries
   port=$((20000 + $(cksum <<<"$build_dir $(stat -c '%d %i' "$build_dir")" | cut -d ' ' -f 1) % 12000))
   for ((tries = 0; tries < 100; tries++)); do
-    if python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    if /usr/bin/python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
       echo "$port" >"$(release_port_file)"
       return 0
     fi
@@ -52,7 +52,7 @@ serve() {
 # beside it: `server` is its process, `server_log` its log.
 start_server() {
   server_log=$1.log
-  python3 -m http.server --bind 127.0.0.1 --directory "$1" "$(release_port)" >"$server_log" 2>&1 </dev/null {notes}>&- &
+  /usr/bin/python3 -m http.server --bind 127.0.0.1 --directory "$1" "$(release_port)" >"$server_log" 2>&1 </dev/null {notes}>&- &
   server=$!
   at_end "kill $server 2>/dev/null; wait $server 2>/dev/null"
 }
@@ -62,7 +62,7 @@ start_server() {
 # server $server ends first, or when none answers within run_limit seconds.
 answering_server() {
   local started=$SECONDS
-  until python3 - "$(release_url)/.served-by" <<'EOF'
+  until /usr/bin/python3 - "$(release_url)/.served-by" <<'EOF'
 import sys, urllib.error, urllib.request
 try:
     print(urllib.request.urlopen(sys.argv[1], timeout=30).read().decode().strip())
