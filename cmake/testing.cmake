@@ -61,19 +61,18 @@ endif()
 # add_unit_suite(NAME SOURCE...)
 #
 # A module's unit suite, the GoogleTest program NAME built from the sources,
-# whose tests CTest runs labelled `unit`. It runs each by name, on every
-# target but Windows: a cross build lists them when the tests run, through
-# the emulator, and not when the suite is built. A Windows build runs the
-# suite whole, as one test of the suite's name (prefixed as the build's tests
-# are), whose output names each test that fails and whose report,
-# unit-reports/NAME.xml in the build, each test it ran (scripts/test compares
-# them with the host's tests): each start of a program
-# under wine takes a core for about a fifth of a second, and for two thirds
-# of one where the 32-bit wine itself runs under qemu, most of what running
-# the tests one by one cost. Every suite is recorded in the global property
-# QUEUE_SELFTEST_UNIT_SUITES, from which the tests take the list. A unit test
-# takes about a second, emulated too: 120 s is a hang, and 300 s for a whole
-# suite.
+# whose tests CTest runs labelled `unit`. The host's builds list them as the
+# suite is built and run each by name. A cross build runs the suite whole,
+# under its emulator, as one test of the suite's name (prefixed as the
+# build's tests are), whose output names each test that fails and whose
+# report, unit-reports/NAME.xml in the build, each test it ran (scripts/test
+# compares them with the host's tests): each start of a program under
+# emulation takes a core for a fiftieth of a second under qemu, a fifth
+# under wine and two thirds where the 32-bit wine itself runs under qemu,
+# most of what running the tests one by one cost. Every suite is recorded in
+# the global property QUEUE_SELFTEST_UNIT_SUITES, from which the tests take
+# the list. A unit test takes about a second, emulated too: 120 s is a hang,
+# and 300 s for a whole suite.
 #
 # In a cross build, and under the sanitizers, the suite's own files (the
 # tests, not the modules they test) are compiled as one file (a unity
@@ -95,22 +94,19 @@ function(add_unit_suite name)
     target_compile_options(${name} PRIVATE -O0)
   endif()
   set_property(GLOBAL APPEND PROPERTY QUEUE_SELFTEST_UNIT_SUITES ${name})
+  if(NOT CMAKE_CROSSCOMPILING)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 5 TEST_PREFIX "${QUEUE_SELFTEST_TEST_PREFIX}"
+      PROPERTIES LABELS unit TIMEOUT 120)
+    return()
+  endif()
   if(WIN32)
     # With the C and C++ runtimes inside, so that wine needs no DLL of
     # mingw-w64's; its output kept whole through CTest's pipes (see wine-run).
     target_link_options(${name} PRIVATE -static)
     set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR} --captured)
-    add_test(NAME ${QUEUE_SELFTEST_TEST_PREFIX}${name} COMMAND ${name} --gtest_also_run_disabled_tests
-      --gtest_output=xml:unit-reports/${name}.xml WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-    set_tests_properties(${QUEUE_SELFTEST_TEST_PREFIX}${name} PROPERTIES LABELS unit TIMEOUT 300
-      SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
-    return()
   endif()
-  set(discovery POST_BUILD TIMEOUT 5)
-  if(CMAKE_CROSSCOMPILING)
-    set(discovery PRE_TEST TIMEOUT 300)
-  endif()
-  list(POP_FRONT discovery mode)
-  gtest_discover_tests(${name} DISCOVERY_MODE ${mode} DISCOVERY_${discovery} TEST_PREFIX "${QUEUE_SELFTEST_TEST_PREFIX}"
-    PROPERTIES LABELS unit TIMEOUT 120)
+  add_test(NAME ${QUEUE_SELFTEST_TEST_PREFIX}${name} COMMAND ${name} --gtest_also_run_disabled_tests
+    --gtest_output=xml:unit-reports/${name}.xml WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_tests_properties(${QUEUE_SELFTEST_TEST_PREFIX}${name} PROPERTIES LABELS unit TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()

@@ -158,7 +158,7 @@ case_test_pool() {
   local tree=$work/tree events=$work/events cores=3 fails='' failing_tests='' whole='' skipped='' named
   [ "$1" != failing_build ] || fails=linux-s390x
   [ "$1" != failing_tests ] || failing_tests=windows-x86
-  [[ $1 != whole_suite* ]] || whole=windows-x64
+  [[ $1 != whole_suite* ]] || whole=linux-s390x
   [ "$1" != whole_suite_skipped ] || skipped=yes
   sources_copy "$tree" scripts cmake CMakePresets.json build:scripts/setup
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
