@@ -148,25 +148,32 @@ case_setup() {
 # a failed build's tests do not run, and the suite fails naming it, as it
 # does a build whose tests failed (the row failing_tests), or whose unit
 # suite, run whole, reports a test of the host's skipped (whole_suite_skipped;
-# reported run, it passes: whole_suite). At no time do the
+# reported run, it passes: whole_suite). A build folder another generator
+# made is configured afresh, its cache gone, its files kept (other_generator).
+# At no time do the
 # running steps take more than the cores given between them, or run more
 # steps than there are cores, and no step is given less than one core; the
 # builds take every core given at once (in many_cores too, where the
 # builds are fewer than the cores), none more than the first.
-properties test_pool plain params=passing,failing_build,failing_tests,many_cores,whole_suite,whole_suite_skipped
+properties test_pool plain params=passing,failing_build,failing_tests,many_cores,whole_suite,whole_suite_skipped,other_generator
 case_test_pool() {
-  local tree=$work/tree events=$work/events cores=3 fails='' failing_tests='' whole='' skipped='' named
+  local tree=$work/tree events=$work/events cores=3 fails='' failing_tests='' whole='' skipped='' named other=''
   [ "$1" != failing_build ] || fails=linux-s390x
   [ "$1" != failing_tests ] || failing_tests=windows-x86
   [[ $1 != whole_suite* ]] || whole=linux-s390x
   [ "$1" != whole_suite_skipped ] || skipped=yes
   sources_copy "$tree" scripts cmake CMakePresets.json build:scripts/setup
+  if [ "$1" == other_generator ]; then
+    other=linux-arm64
+    mkdir -p "$tree/build/$other/CMakeFiles" && touch "$tree/build/$other/CMakeCache.txt" "$tree/build/$other/built.o"
+  fi
   stand_in_bin "$work/bin" build:cmake build:ctest build:nproc
   local builds
   mapfile -t builds < <(echo default; echo asan; cross_targets)
   [ "$1" != many_cores ] || cores=$((${#builds[@]} + 3))
   capture env "PATH=$work/bin:$PATH" "STAND_IN_EVENTS=$events" "STAND_IN_FAILS=$fails" \
     "STAND_IN_FAILS_TESTS=$failing_tests" "STAND_IN_WHOLE_SUITE=$whole" "STAND_IN_SKIPPED_IN_REPORT=$skipped" \
+    "STAND_IN_OTHER_GENERATOR=$other" \
     "QUEUE_SELFTEST_CORES=$cores" "$tree/scripts/test"
   local run=() build
   for build in "${builds[@]}"; do [ "$build" == "$fails" ] || run+=("$build"); done
@@ -209,6 +216,12 @@ case_test_pool() {
       if (building != cores) fault("the builds took at most " building + 0 " of the " cores " cores at once")
     }' "$events")
   [ -z "$faults" ] || fail "scripts/test's pool:"$'\n'"$faults"
+  if [ -n "$other" ]; then
+    [ ! -e "$tree/build/$other/CMakeCache.txt" ] && [ ! -e "$tree/build/$other/CMakeFiles" ] &&
+      [ -f "$tree/build/$other/built.o" ] || fail "the cache of $other, which another generator made, is not all that went"
+    grep -qx "scripts/test: $tree/build/$other was made by another generator: configuring it afresh" "$tree/build/$other.log" ||
+      fail "scripts/test did not say that it configures $other afresh"
+  fi
   named=$failing_tests${skipped:+$whole}
   if [ -n "$named" ]; then
     expect_status 1
