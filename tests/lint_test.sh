@@ -151,24 +151,43 @@ case_readme_versions() {
 
 # Every file compiled for the project carries the project's warnings, as
 # errors where the build asks for them; and there every program and module
-# the build links is linked with the linker's warnings as errors too. (The
-# link commands are CMake's link.txt files, of this build's own targets: not
-# the other compilers' builds inside it, nor CMake's own checks.)
+# the build links is linked with the linker's warnings as errors too (of
+# this build's own targets: not the other compilers' builds inside it, nor
+# CMake's own checks).
 properties warnings plain
 case_warnings() {
   local flag required=(-Wall -Wextra -Wpedantic -Wconversion -Wshadow)
   [ "$werror" != ON ] || required+=(-Werror)
   for flag in "${required[@]}"; do expect_compiled_with "$flag"; done
   [ "$werror" == ON ] || return 0
-  local links=() link without=()
-  mapfile -t links < <(find "$build_dir" \( -path "$build_dir/compiler-*" -o -name '_CMake*' \) -prune \
-    -o -name link.txt -print)
-  [ ${#links[@]} -gt 0 ] || fail "no link commands in $build_dir"
-  for link in "${links[@]}"; do
-    grep -q -- ' -o ' "$link" || continue  # an archive, which nothing links
-    grep -q -- '-Wl,--fatal-warnings' "$link" || without+=("${link#"$build_dir"/}")
-  done
-  [ ${#without[@]} -eq 0 ] || fail "linked without the linker's --fatal-warnings: ${without[*]}"
+  local links without
+  links=$(link_commands) || fail "no link commands in $build_dir"
+  [ -n "$links" ] || fail "no link commands in $build_dir"
+  without=$(grep -v -e '-Wl,--fatal-warnings' <<<"$links" | cut -f 1 | paste -s -d ' ')
+  [ -z "$without" ] || fail "linked without the linker's --fatal-warnings: $without"
+}
+
+# The build's links, a line each: what it links, a tab, the command's flags.
+# Ninja's are its edges of a linker's rule (not an archive's, which nothing
+# links), make's its link.txt files (not an archive's, which has no -o).
+link_commands() {
+  if [ -f "$build_dir/build.ninja" ]; then
+    awk '/^build / {
+           rule = ""; flags = ""
+           for (i = 2; i <= NF; i++) if ($i ~ /:$/) { rule = $(i + 1); break }
+           link = rule ~ /_LINKER__/ && rule !~ /STATIC_LIBRARY_LINKER__/
+           next
+         }
+         link && /^  LINK_FLAGS = / { flags = $0 }
+         link && /^  TARGET_FILE = / { print $3 "\t" flags }' "$build_dir/build.ninja"
+    return
+  fi
+  local link
+  find "$build_dir" \( -path "$build_dir/compiler-*" -o -name '_CMake*' \) -prune -o -name link.txt -print |
+    while read -r link; do
+      grep -q -- ' -o ' "$link" || continue
+      printf '%s\t%s\n' "${link#"$build_dir"/}" "$(paste -s -d ' ' "$link")"
+    done
 }
 
 # The guides' commands for a developer run as written, in a copy of the
