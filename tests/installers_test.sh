@@ -329,7 +329,10 @@ expect_installed() {
 # file and folder under drive_c, with its SHA-256, and every key and value of
 # its registry, without the times wine stamps on keys. Left out, as wine's
 # own: what wine writes again at each start (its display and network
-# devices: under CurrentControlSet, or ControlSet001 in wine 10), and the Windows Installer's own empty folders (its cache,
+# devices: under CurrentControlSet, or ControlSet001 in wine 10), its
+# debugger's settings (Software\Wine\WineDbg, which wine writes the first
+# time one of its own processes crashes: seen once under the emulation of
+# i386, the installs passing), and the Windows Installer's own empty folders (its cache,
 # C:\windows\Installer, and the containers of its registry), which Windows
 # keeps too.
 prefix_state() {
@@ -338,7 +341,8 @@ prefix_state() {
   (cd "$1/drive_c" && find . -path ./windows/Installer -prune -o -printf '%y %p\n' -type f -exec sha256sum {} + | sort)
   /usr/bin/python3 - "$1"/{system,user,userdef}.reg <<'PYEOF'
 import re, sys
-wines_own = re.compile(r'^\[(System\\\\(CurrentControlSet|ControlSet[0-9]+)\\\\Control\\\\Class\\\\|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards)')
+wines_own = re.compile(r'^\[(System\\\\(CurrentControlSet|ControlSet[0-9]+)\\\\Control\\\\Class\\\\|Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion\\\\NetworkCards'
+                       r'|Software\\\\Wine\\\\WineDbg\])')
 installers = re.compile(r'^\[Software\\\\(Classes\\\\Installer|Microsoft\\\\Windows\\\\CurrentVersion\\\\Installer)'
                         r'(\\\\UserData\\\\S-1-5-18)?\\\\(Features|Products|UpgradeCodes|Components)\]$')
 lines = []
