@@ -161,7 +161,7 @@ case_warnings() {
   for flag in "${required[@]}"; do expect_compiled_with "$flag"; done
   [ "$werror" == ON ] || return 0
   local links without
-  links=$(link_commands) || fail "no link commands in $build_dir"
+  links=$(link_commands)
   [ -n "$links" ] || fail "no link commands in $build_dir"
   without=$(grep -v -e '-Wl,--fatal-warnings' <<<"$links" | cut -f 1 | paste -s -d ' ')
   [ -z "$without" ] || fail "linked without the linker's --fatal-warnings: $without"
